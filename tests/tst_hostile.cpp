@@ -1,0 +1,304 @@
+// Hostile and faulty inputs: forged headers, impossible sizes, files that are
+// not files, destinations that cannot be written. Every case checks that the
+// destination was neither created nor changed and that nothing was left behind.
+#include "convertfile.h"
+#include "fakehost.h"
+#include "testbmp.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#ifdef Q_OS_UNIX
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString kTruncated = QStringLiteral("File truncated - ");
+const QString kNotBmp = QStringLiteral("File Not BMP - ");
+
+QByteArray smallSource()
+{
+    return MakeSource({.width = 2, .height = 2, .pixel = [](int x, int y) { return DistinctColour(x + 2 * y); }});
+}
+
+QByteArray withField(int offset, quint32 value, bool word = false)
+{
+    QByteArray bytes = smallSource();
+    word ? PutWord(bytes, offset, quint16(value)) : PutDWord(bytes, offset, value);
+    return bytes;
+}
+
+// The first line a source gives, converted in memory with the default options.
+QString lineFor(const QByteArray &bytes)
+{
+    FakeHost host;
+    QByteArray output;
+    ConvertBytes(bytes, output, host);
+    return host.errors.value(0);
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestHostile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString out_;
+
+    QString path(const QString &name) const { return dir_.filePath(name); }
+
+    // Converts a file into the output folder, which must stay as it was when
+    // the file is refused.
+    QStringList refuse(const QString &source, const QString &name = QStringLiteral("out.bmp"))
+    {
+        const QStringList before = entriesOf(out_);
+        FakeHost host;
+        const ConvertOutcome outcome = ConvertFile(source, QDir(out_).filePath(name), host);
+        if (outcome != ConvertOutcome::Failed)
+            return {QStringLiteral("not refused")};
+        if (entriesOf(out_) != before)
+            return {QStringLiteral("the output folder changed")};
+        return host.errors;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        out_ = path(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out_));
+    }
+
+    void headerCutAtEveryLength()
+    {
+        const QByteArray whole = smallSource();
+        for (int length = 0; length <= 54; ++length) {
+            const QString source = path(QStringLiteral("cut.bmp"));
+            QVERIFY(WriteFileBytes(source, whole.left(length)));
+            const QString expected = (length < 2 ? kNotBmp : kTruncated) + source;
+            QCOMPARE(refuse(source), QStringList{expected});
+        }
+    }
+
+    void claimedSizes_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<quint32>("value");
+        QTest::addColumn<QString>("line");
+        const QString dimensions = QStringLiteral("Invalid bitmap dimensions - ");
+        const QString offset = QStringLiteral("Bad pixel data offset - ");
+        const QString headerSize = QStringLiteral("Sorry, only Windows BMP's are currently supported. Send me some OS/2 "
+                                                  "bitmaps and I will add their support. (Header size mismatch) - ");
+        for (quint32 value : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+            const QString name = QString::number(value, 16);
+            QTest::addRow("width %s", qPrintable(name)) << 18 << value << dimensions;
+            QTest::addRow("offset %s", qPrintable(name)) << 10 << value << offset;
+            QTest::addRow("header size %s", qPrintable(name)) << 14 << value << headerSize;
+            QTest::addRow("file size field %s", qPrintable(name)) << 2 << value << QString();
+            QTest::addRow("image size field %s", qPrintable(name)) << 34 << value << QString();
+            QTest::addRow("colours used field %s", qPrintable(name)) << 46 << value << QString();
+        }
+        QTest::newRow("height 7fffffff") << 22 << 0x7FFFFFFFu << dimensions;
+        QTest::newRow("height 80000000") << 22 << 0x80000000u << dimensions;
+        QTest::newRow("height ffffffff: one row top-down") << 22 << 0xFFFFFFFFu << QString();
+    }
+    // A tiny file claiming huge sizes is refused before anything is allocated
+    // for them; fields the conversion does not use change nothing.
+    void claimedSizes()
+    {
+        QFETCH(int, field);
+        QFETCH(quint32, value);
+        QFETCH(QString, line);
+        QCOMPARE(lineFor(withField(field, value)), line.isEmpty() ? QString() : line + QStringLiteral("<memory>"));
+    }
+
+    void everyBitDepthButTwentyFour()
+    {
+        for (quint32 bits = 0; bits <= 0xFFFF; ++bits) {
+            if (bits != 24 && lineFor(withField(28, bits, true)) != QStringLiteral("Bitmap not 24 bit - <memory>"))
+                QFAIL(qPrintable(QStringLiteral("bit depth %1 not refused").arg(bits)));
+        }
+    }
+
+    void everyHeaderSizeButForty()
+    {
+        QList<quint32> sizes;
+        for (quint32 size = 0; size <= 4096; ++size)
+            sizes << size;
+        for (int bit = 12; bit < 32; ++bit)
+            sizes << (1u << bit) << (1u << bit) + 40 << (1u << bit) - 1;
+        for (quint32 size : sizes) {
+            if (size != 40 && !lineFor(withField(14, size)).endsWith(QStringLiteral("(Header size mismatch) - <memory>")))
+                QFAIL(qPrintable(QStringLiteral("header size %1 not refused").arg(size)));
+        }
+    }
+
+    // A picture of width 0 may claim 2^31 - 1 rows: it converts at once, with
+    // progress at each new percentage, and an abort request ends it.
+    void widthZeroWithTheMostRows()
+    {
+        QByteArray bytes = withField(18, 0);
+        PutDWord(bytes, 22, 0x7FFFFFFF);
+        bytes.truncate(54);
+        FakeHost host;
+        host.check1 = 1;
+        host.option1 = false;
+        host.option2 = true;   // all black: the DOS placement moves nothing
+        QByteArray output;
+        QCOMPARE(ConvertBytes(bytes, output, host), ConvertOutcome::Written);
+        QCOMPARE(output.size(), 118);   // four-bit header and palette, no pixels
+        QCOMPARE(qFromLittleEndian<qint32>(output.constData() + 22), 0x7FFFFFFF);
+        // 0 % to 100 % while reading, "Compatibility", then 0 % to 100 % while packing.
+        QCOMPARE(host.progress.size(), 101 + 1 + 101);
+        QCOMPARE(host.progress.first(), QStringLiteral("0 %"));
+        QCOMPARE(host.progress.at(101), QStringLiteral("Compatibility"));
+        QCOMPARE(host.progress.last(), QStringLiteral("100 % 4-bit"));
+        QCOMPARE(host.yields, 101 + 1 + 101);
+
+        FakeHost aborting;
+        aborting.onYield = [&](int n) {
+            aborting.abort = n == 3;
+            return true;
+        };
+        output.clear();
+        QCOMPARE(ConvertBytes(bytes, output, aborting), ConvertOutcome::Failed);
+        QCOMPARE(aborting.errors, QStringList{QStringLiteral("Aborted by user - <memory>")});
+        QCOMPARE(aborting.yields, 3);
+    }
+
+    void sourcesThatAreNotFiles()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("folder.bmp"))));
+        for (const QString &name : {QStringLiteral("folder.bmp"), QStringLiteral("missing.bmp")})
+            QCOMPARE(refuse(path(name)), QStringList{QStringLiteral("Cannot open file - ") + path(name)});
+#ifdef Q_OS_UNIX
+        // Opening a pipe would wait for a writer; it is refused without opening it.
+        const QString fifo = path(QStringLiteral("pipe.bmp"));
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(refuse(fifo), QStringList{QStringLiteral("Cannot open file - ") + fifo});
+#endif
+    }
+
+    void readOnlyDestinationIsLeftAlone()
+    {
+        const QString source = path(QStringLiteral("good.bmp"));
+        QVERIFY(WriteFileBytes(source, smallSource()));
+        const QString destination = QDir(out_).filePath(QStringLiteral("locked.bmp"));
+        QVERIFY(WriteFileBytes(destination, "keep me"));
+        QVERIFY(QFile::setPermissions(destination, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(refuse(source, QStringLiteral("locked.bmp")), QStringList{QStringLiteral("Cannot write file - ") + destination});
+        QCOMPARE(ReadFileBytes(destination), QByteArray("keep me"));
+        QFile::setPermissions(destination, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(destination);
+    }
+
+    void fullFileSystem()
+    {
+#ifdef Q_OS_LINUX
+        const QString small = path(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(small));
+        if (geteuid() != 0 || mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("mounting a small file system needs the super-user");
+        const QString source = path(QStringLiteral("wide.bmp"));
+        QVERIFY(WriteFileBytes(source, MakeSource({.width = 400, .height = 400})));
+        QVERIFY(WriteFileBytes(small + QStringLiteral("/wide.bmp"), "old"));
+        FakeHost host;
+        const ConvertOutcome outcome = ConvertFile(source, small + QStringLiteral("/wide.bmp"), host);
+        const QStringList left = entriesOf(small);
+        const QByteArray kept = ReadFileBytes(small + QStringLiteral("/wide.bmp"));
+        umount(QFile::encodeName(small).constData());
+        QCOMPARE(outcome, ConvertOutcome::Failed);
+        QCOMPARE(host.errors, QStringList{QStringLiteral("Cannot write file - ") + small + QStringLiteral("/wide.bmp")});
+        QCOMPARE(left, QStringList{QStringLiteral("wide.bmp")});
+        QCOMPARE(kept, QByteArray("old"));
+#else
+        QSKIP("needs a Linux file system that can be made full");
+#endif
+    }
+
+    void unusualNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("255 bytes") << QString(251, QLatin1Char('n')) + QStringLiteral(".bmp");
+        QTest::newRow("spaces") << QStringLiteral("a picture with spaces.bmp");
+        QTest::newRow("non-ASCII") << QStringLiteral("obrázek žluťoučký 画像.bmp");
+        QTest::newRow("leading dash") << QStringLiteral("-picture.bmp");
+    }
+    void unusualNames()
+    {
+        QFETCH(QString, name);
+        const QString source = path(QStringLiteral("names/") + name);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("names"))));
+        QVERIFY(WriteFileBytes(source, smallSource()));
+        const QString destination = QDir(out_).filePath(name);
+        FakeHost host;
+        QCOMPARE(ConvertFile(source, destination, host), ConvertOutcome::Written);
+        QVERIFY(host.errors.isEmpty());
+        QCOMPARE(ReadFileBytes(destination).size(), 1078 + 8);
+        QVERIFY(QFile::remove(destination));
+        QVERIFY(entriesOf(out_).isEmpty());
+    }
+
+#ifdef Q_OS_LINUX
+    void aThousandFilesKeepFewDescriptorsOpen()
+    {
+        const QString source = path(QStringLiteral("many.bmp"));
+        QVERIFY(WriteFileBytes(source, smallSource()));
+        const qsizetype before = entriesOf(QStringLiteral("/proc/self/fd")).size();
+        for (int i = 0; i < 1000; ++i) {
+            FakeHost host;
+            ConvertFile(i % 10 ? source : path(QStringLiteral("missing.bmp")),
+                        QDir(out_).filePath(QStringLiteral("many%1.bmp").arg(i)), host);
+        }
+        QCOMPARE(entriesOf(QStringLiteral("/proc/self/fd")).size(), before);
+        QCOMPARE(QDir(out_).entryList({QStringLiteral("many*")}, QDir::Files | QDir::Hidden).size(), 900);
+        for (const QString &name : entriesOf(out_))
+            QFile::remove(QDir(out_).filePath(name));
+    }
+
+    // Small hostile files, whatever they claim, cost the command line little
+    // more memory than doing nothing.
+    void smallFilesUseLittleMemory()
+    {
+        const auto run = [](const QStringList &arguments) {
+            QProcess process;
+            process.start(QStringLiteral(CLI_PATH), arguments);
+            process.waitForFinished(60000);
+            rusage usage{};
+            getrusage(RUSAGE_CHILDREN, &usage);
+            return qint64(usage.ru_maxrss);   // KiB, the largest child so far
+        };
+        const qint64 idle = run({QStringLiteral("--version")});
+        QList<QByteArray> hostile = {withField(18, 536870000), withField(22, 0x7FFFFFFF), withField(10, 0x7FFFFFFF),
+                                     smallSource()};
+        QByteArray wide = withField(18, 0);
+        PutDWord(wide, 22, 0x7FFFFFFF);
+        hostile << wide;
+        for (qsizetype i = 0; i < hostile.size(); ++i) {
+            const QString source = path(QStringLiteral("hostile%1.bmp").arg(i));
+            QVERIFY(WriteFileBytes(source, hostile[i]));
+            const qint64 peak = run({QStringLiteral("--dest"), out_, source});
+            QVERIFY2(peak - idle < 16 * 1024, qPrintable(QStringLiteral("%1 KiB over idle").arg(peak - idle)));
+        }
+        for (const QString &name : entriesOf(out_))
+            QFile::remove(QDir(out_).filePath(name));
+    }
+#endif
+};
+
+QTEST_GUILESS_MAIN(TestHostile)
+#include "tst_hostile.moc"
