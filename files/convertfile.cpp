@@ -36,7 +36,11 @@ public:
             // Below this, starting a thread costs more than it saves.
             if (count < kReadAheadFrom)
                 return kDoesNotLend;
+            // Where the reading ahead starts, for position(); a file that
+            // cannot say is read without it.
             aheadFrom_ = file_->position();
+            if (aheadFrom_ < 0)
+                return kDoesNotLend;
             try {
                 ahead_ = std::make_unique<ReadAhead>(*file_, count);
             } catch (const std::exception &) {

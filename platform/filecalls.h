@@ -1,6 +1,7 @@
-// The operating-system calls through which an output file is written, gathered
-// in one table so that a test can make any of them fail, or write less than it
-// was asked to, and check what the program does about it. The program itself
+// The operating-system calls through which a source file is read and an output
+// file is written, gathered in one table so that a test can make any of them
+// fail, or read or write less than it was asked to, and check what the program
+// does about it. The program itself
 // never changes the table. Also the writer's side of the ending signals: the
 // temporary file that a signal removes.
 #pragma once
@@ -50,12 +51,14 @@ BOOL WINAPI OnConsoleEvent(DWORD event);
 
 #else
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace platform {
 
 struct FileCalls
 {
+    // A source is opened with O_RDONLY from the current folder (AT_FDCWD).
     int (*openat)(int folder, const char *path, int flags, mode_t mode);
     // Takes room on the disk for the file's first `size` bytes, its length
     // unchanged (fallocate with FALLOC_FL_KEEP_SIZE).
@@ -72,6 +75,10 @@ struct FileCalls
     int (*close)(int fd);
     int (*renameat)(int fromFolder, const char *from, int toFolder, const char *to);
     int (*unlinkat)(int folder, const char *name, int flags);
+    // Reading a source file.
+    int (*fstat)(int fd, struct stat *status);
+    ssize_t (*read)(int fd, void *bytes, size_t count);
+    off_t (*lseek)(int fd, off_t offset, int whence);
 };
 
 // The calls in use; the real ones unless a test has replaced them.

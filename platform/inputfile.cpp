@@ -1,5 +1,6 @@
 // Reading a regular file, on each system.
 #include "bmp24to8/platform.h"
+#include "filecalls.h"
 
 #ifdef _WIN32
 #include <cstdio>
@@ -72,12 +73,12 @@ std::int64_t InputFile::position()
 std::unique_ptr<InputFile> InputFile::Open(const std::string &path)
 {
     // Without O_NONBLOCK, opening a pipe would wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = fileCalls().openat(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0)
         return nullptr;
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
-        ::close(fd);
+    if (fileCalls().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        fileCalls().close(fd);
         return nullptr;
     }
     return std::unique_ptr<InputFile>(new InputFile(fd));
@@ -85,19 +86,19 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string &path)
 
 InputFile::~InputFile()
 {
-    ::close(int(handle_));
+    fileCalls().close(int(handle_));
 }
 
 std::int64_t InputFile::size()
 {
     struct stat status;
-    return fstat(int(handle_), &status) == 0 ? std::int64_t(status.st_size) : -1;
+    return fileCalls().fstat(int(handle_), &status) == 0 ? std::int64_t(status.st_size) : -1;
 }
 
 std::int64_t InputFile::read(char *to, std::int64_t count)
 {
     for (;;) {
-        const ssize_t got = ::read(int(handle_), to, size_t(count));
+        const ssize_t got = fileCalls().read(int(handle_), to, size_t(count));
         if (got >= 0 || errno != EINTR)
             return got;
     }
@@ -105,12 +106,12 @@ std::int64_t InputFile::read(char *to, std::int64_t count)
 
 bool InputFile::seek(std::int64_t offset)
 {
-    return lseek(int(handle_), off_t(offset), SEEK_SET) == off_t(offset);
+    return fileCalls().lseek(int(handle_), off_t(offset), SEEK_SET) == off_t(offset);
 }
 
 std::int64_t InputFile::position()
 {
-    return lseek(int(handle_), 0, SEEK_CUR);
+    return fileCalls().lseek(int(handle_), 0, SEEK_CUR);
 }
 
 #endif

@@ -251,6 +251,7 @@ const FileCalls &systemFileCalls()
         ::write,
         [](int fd, off_t from, off_t count) { return ::sync_file_range(fd, from, count, SYNC_FILE_RANGE_WRITE); },
         ::fsync, ::fchown, ::fchmod, ::fsetxattr, ::fremovexattr, ::close, ::renameat, ::unlinkat,
+        ::fstat, ::read, ::lseek,
     };
     return calls;
 }

@@ -1,6 +1,7 @@
-// Writing at the boundary with the operating system: every file-system call of
-// one write failing in turn, a real file-size limit and a real full disk, and
-// what stands at the destination's name (pipes, devices, links, other owners).
+// Reading and writing at the boundary with the operating system: every
+// file-system call of one conversion failing in turn (reading ahead or not), a
+// real file-size limit and a real full disk, and what stands at the
+// destination's name (pipes, devices, links, other owners).
 // Whatever happens, the destination is the old file or the complete new one, a
 // kept old file is reported, and no temporary file is left behind.
 #include "qtconvert.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <mutex>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -40,19 +42,34 @@ QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-// Fails the n-th file-system call of a write, or makes the n-th write short.
+std::mutex injectionLock;
+
+// Fails the n-th file-system call of a conversion, or makes the n-th read or
+// write short. Calls come from the reading-ahead thread too.
 struct Injection
 {
     int failAt = 0;
-    int error = 0;          // 0: shorten a write instead of failing a call
+    int error = 0;          // 0: shorten a read or write instead of failing a call
     int calls = 0;
     int folderFd = -1;
+    int sourceFd = -1;
     const char *failed = nullptr;
     QByteArrayList made;    // the calls made, in order
     off_t allocated = 0;    // the room taken ahead
 
+    // Whether this call is the one to shorten.
+    bool shortens(const char *call, size_t count)
+    {
+        std::lock_guard<std::mutex> hold(injectionLock);
+        if (error != 0 || ++calls != failAt || count <= 1)
+            return false;
+        failed = call;
+        return true;
+    }
+
     bool fails(const char *call)
     {
+        std::lock_guard<std::mutex> hold(injectionLock);
         made << call;
         if (error == 0 || ++calls != failAt)
             return false;
@@ -66,11 +83,14 @@ const platform::FileCalls &real = platform::systemFileCalls();
 
 const platform::FileCalls injectingCalls = {
     [](int folder, const char *path, int flags, mode_t mode) {
-        if (injection.fails(flags & O_DIRECTORY ? "open folder" : "open"))
+        const bool source = (flags & (O_ACCMODE | O_DIRECTORY | O_PATH)) == O_RDONLY;
+        if (injection.fails(flags & O_DIRECTORY ? "open folder" : source ? "open source" : "open"))
             return -1;
         const int fd = real.openat(folder, path, flags, mode);
         if (flags & O_DIRECTORY)
             injection.folderFd = fd;
+        else if (source)
+            injection.sourceFd = fd;
         return fd;
     },
     [](int fd, off_t size) {
@@ -80,10 +100,8 @@ const platform::FileCalls injectingCalls = {
         return real.allocate(fd, size);
     },
     [](int fd, const void *bytes, size_t count) -> ssize_t {
-        if (injection.error == 0 && ++injection.calls == injection.failAt && count > 1) {
-            injection.failed = "short write";
+        if (injection.shortens("short write", count))
             count /= 2;
-        }
         return injection.fails("write") ? -1 : real.write(fd, bytes, count);
     },
     [](int fd, off_t from, off_t count) {
@@ -98,14 +116,23 @@ const platform::FileCalls injectingCalls = {
     },
     [](int fd, const char *name) { return injection.fails("fremovexattr") ? -1 : real.fremovexattr(fd, name); },
     [](int fd) {
-        const bool folder = fd == injection.folderFd;
+        const char *call = fd == injection.folderFd ? "close folder" : fd == injection.sourceFd ? "close source" : "close";
         const int result = real.close(fd);   // a descriptor is released even when close fails
-        return injection.fails(folder ? "close folder" : "close") ? -1 : result;
+        return injection.fails(call) ? -1 : result;
     },
     [](int fromFolder, const char *from, int toFolder, const char *to) {
         return injection.fails("rename") ? -1 : real.renameat(fromFolder, from, toFolder, to);
     },
     real.unlinkat,
+    [](int fd, struct stat *status) { return injection.fails("fstat") ? -1 : real.fstat(fd, status); },
+    [](int fd, void *bytes, size_t count) -> ssize_t {
+        if (injection.shortens("short read", count))
+            count /= 2;
+        return injection.fails("read") ? -1 : real.read(fd, bytes, count);
+    },
+    [](int fd, off_t offset, int whence) {
+        return injection.fails(whence == SEEK_CUR && offset == 0 ? "position" : "seek") ? -1 : real.lseek(fd, offset, whence);
+    },
 };
 
 // Runs a tool of the file system's (setfacl, getfattr...); its output.
@@ -170,9 +197,13 @@ private slots:
                 const char *what = existing ? "replacing" : "new";
                 QTest::addRow("%dx%d %s, ENOSPC", side, side, what) << side << existing << ENOSPC;
                 QTest::addRow("%dx%d %s, EIO", side, side, what) << side << existing << EIO;
-                QTest::addRow("%dx%d %s, short writes", side, side, what) << side << existing << 0;
+                QTest::addRow("%dx%d %s, short reads and writes", side, side, what) << side << existing << 0;
             }
         }
+        // A source of 4.3 MB, whose pixels are read ahead on a thread of their own.
+        QTest::newRow("1200x1200 new, EIO") << 1200 << false << EIO;
+        QTest::newRow("1200x1200 replacing, EIO") << 1200 << true << EIO;
+        QTest::newRow("1200x1200 new, short reads and writes") << 1200 << false << 0;
         // A folder that may be written but not read cannot be opened for its sync.
         QTest::newRow("100x100 new, EACCES") << 100 << false << EACCES;
     }
@@ -187,6 +218,9 @@ private slots:
         QCOMPARE(ConvertBytes(sourceOfSide(side), expected, memory), ConvertOutcome::Written);
         const QByteArray old = "the old file";
         const QString line = QStringLiteral("Cannot write file - ") + destination();
+        const QString readLine = QStringLiteral("Cannot open file - ") + source_;
+        static const QByteArrayList readCalls{"open source", "fstat", "read", "seek"};
+        QByteArrayList failedCalls;
 
         // The old file carries an access list (100 x 100) or a user attribute
         // and none (400 x 400), which the new one takes on the way.
@@ -226,6 +260,7 @@ private slots:
             }
             ++points;
             const QByteArray call = injection.failed;
+            failedCalls << call;
             const QByteArray now = ReadFileBytes(destination());
             const QByteArray whereText = call + " at call " + QByteArray::number(failAt);
             const char *where = whereText.constData();
@@ -235,12 +270,18 @@ private slots:
             // ordinary user cannot give a file away, room that cannot be
             // taken ahead for another reason than a full disk is found as the
             // file is written, a read-only descriptor has nothing to lose when
-            // closed, and a folder that cannot be read cannot be synced (the
-            // file is there all the same).
-            if (call == "short write" || call == "fchown" || (call == "allocate" && error != ENOSPC) || call == "close folder"
-                || (call == "open folder" && error == EACCES)) {
+            // closed, a source whose position is not known is read without
+            // reading ahead, and a folder that cannot be read cannot be synced
+            // (the file is there all the same).
+            if (call == "short write" || call == "short read" || call == "fchown" || (call == "allocate" && error != ENOSPC)
+                || call == "close folder" || call == "close source" || call == "position" || (call == "open folder" && error == EACCES)) {
                 QVERIFY2(outcome == ConvertOutcome::Written && host.errors.isEmpty(), where);
                 QVERIFY2(now == expected, where);
+            } else if (readCalls.contains(call)) {
+                // The source cannot be read: nothing is written.
+                QVERIFY2(outcome == ConvertOutcome::Failed && host.errors == QStringList{readLine},
+                         qPrintable(where + QStringLiteral(": ") + host.errors.join(QLatin1Char('|'))));
+                QVERIFY2(now == (existing ? old : QByteArray()), where);
             } else {
                 // The line gives the system's reason.
                 const QString reason = QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(error)));
@@ -251,7 +292,12 @@ private slots:
             }
         }
         QVERIFY2(points >= (error ? 8 : 2), qPrintable(QStringLiteral("only %1 failure points").arg(points)));
-        qInfo("%d failure points", points);
+        // Both sides had their turns, reading in the middle of the pixels too.
+        const qsizetype reads = failedCalls.count(error ? "read" : "short read");
+        for (const char *call : error ? QList<const char *>{"open source", "fstat", "seek", "write", "rename"} : QList<const char *>{"short write"})
+            QVERIFY2(failedCalls.contains(call), call);
+        QVERIFY2(reads >= (side < 1200 ? 2 : 30), qPrintable(QStringLiteral("%1 reads").arg(reads)));
+        qInfo("%d failure points, %d of them reads", points, int(reads));
     }
 
     // A large file: the disk is started on each 4 MiB as it is written,
