@@ -59,6 +59,10 @@ private:
         }
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
         variables.insert(QStringLiteral("DISPLAY"), display);
+        // Its log and caches go with the test's folder, not into the user's home.
+        variables.insert(QStringLiteral("HOME"), dir_.path());
+        variables.remove(QStringLiteral("XDG_CACHE_HOME"));
+        variables.remove(QStringLiteral("XDG_CONFIG_HOME"));
         manager.setProcessEnvironment(variables);
         manager.setProcessChannelMode(QProcess::MergedChannels);
         manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
@@ -93,15 +97,15 @@ private:
         return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
     }
 
-    // The window with this exact title, waiting up to a minute for it.
-    QString windowNamed(const QString &title) const
+    // The window of `program` with this exact title, waiting up to a minute
+    // for it; an empty id, with what happened in `failure`, when it did not come.
+    QString windowNamed(QProcess &program, const QString &title, QString &failure) const
     {
         const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
-        QString id;
-        for (QDeadlineTimer patience(60000); id.isEmpty() && !patience.hasExpired(); QThread::msleep(50))
-            id = x(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
-                     .section(QLatin1Char('\n'), 0, 0);
-        return id;
+        return WaitWhileRunning(program, [&] {
+            return x(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+                .section(QLatin1Char('\n'), 0, 0);
+        }, 60000, failure);
     }
 
     // Top-level windows from bottom to top, as the window manager stacks them.
@@ -196,13 +200,14 @@ private slots:
         const QString out = dir_.filePath(QStringLiteral("out"));
         QProcess program;
         start(program, {dir_.filePath(QStringLiteral("src"))}, out, QStringLiteral("15"));
-        const QString main = windowNamed(kMainTitle);
-        QVERIFY2(!main.isEmpty(), "the window never appeared");
+        QString failure;
+        const QString main = windowNamed(program, kMainTitle, failure);
+        QVERIFY2(!main.isEmpty(), qPrintable(QStringLiteral("the window never appeared: ") + failure));
         QTRY_COMPARE_WITH_TIMEOUT(x(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), main, 30000);
 
         key(QStringLiteral("alt+a"));
-        const QString list = windowNamed(kListTitle);
-        QVERIFY2(!list.isEmpty(), "the error list never appeared");
+        const QString list = windowNamed(program, kListTitle, failure);
+        QVERIFY2(!list.isEmpty(), qPrintable(QStringLiteral("the error list never appeared: ") + failure));
         const QRect mainRect = Rect(x(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), main}));
         const QRect listRect = Rect(x(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), list}));
         QVERIFY2(!mainRect.intersects(listRect), qPrintable(QStringLiteral("main %1,%2 %3x%4; list %5,%6")
@@ -261,14 +266,18 @@ private slots:
             manager.waitForFinished(5000);
             server.waitForFinished(5000);
         });
+        // A folder of the row's own, so that a count that stops growing tells
+        // that the run has stopped.
+        const QTemporaryDir outputFolder(dir_.filePath(QStringLiteral("out-XXXXXX")));
+        const QString out = outputFolder.path();
         QProcess program;
-        start(program, {dir_.filePath(QStringLiteral("src"))}, dir_.filePath(QStringLiteral("out")), QStringLiteral("15"), scale);
+        start(program, {dir_.filePath(QStringLiteral("src"))}, out, QStringLiteral("15"), scale);
         const auto stop = qScopeGuard([&] {
             program.kill();
             program.waitForFinished();
         });
-        const QString main = windowNamed(kMainTitle);
-        QVERIFY2(!main.isEmpty(), "the window never appeared");
+        const QString main = windowNamed(program, kMainTitle, failure);
+        QVERIFY2(!main.isEmpty(), qPrintable(QStringLiteral("the window never appeared: ") + failure));
         QTRY_COMPARE_WITH_TIMEOUT(x(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), main, 30000);
         const QSize screen(size.section(QLatin1Char('x'), 0, 0).toInt(), size.section(QLatin1Char('x'), 1).toInt());
         if (!edge.isEmpty()) {
@@ -280,8 +289,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(QRect(QPoint(0, 0), screen).contains(frameOf(main)), 10000);
         }
         key(QStringLiteral("alt+a"));
-        const QString list = windowNamed(kListTitle);
-        QVERIFY2(!list.isEmpty(), "the error list never appeared");
+        const QString list = windowNamed(program, kListTitle, failure);
+        QVERIFY2(!list.isEmpty(), qPrintable(QStringLiteral("the error list never appeared: ") + failure));
         const QRect client = Rect(x(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), main}));
         const double factor = scale.toDouble();
         const QRect guarded(client.topLeft() + QPoint(int(kGuarded.x() * factor), int(kGuarded.y() * factor)),
@@ -301,7 +310,6 @@ private slots:
         x(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), list});
         QTRY_COMPARE_WITH_TIMEOUT(windowState(list), QStringLiteral("Iconic"), 10000);
         key(QStringLiteral("alt+b"));
-        const QString out = dir_.filePath(QStringLiteral("out"));
         for (qsizetype before = -1; outputs(out) != before; QTest::qWait(500))
             before = outputs(out);   // the run has stopped
         x(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
@@ -318,12 +326,16 @@ private slots:
         const QString written = dir_.filePath(QStringLiteral("written"));
         QProcess program;
         start(program, {dir_.filePath(QStringLiteral("src/g000.bmp"))}, written);
-        const QString main = windowNamed(kMainTitle);
-        QVERIFY2(!main.isEmpty(), "the window never appeared");
+        QString failure;
+        const QString main = windowNamed(program, kMainTitle, failure);
+        QVERIFY2(!main.isEmpty(), qPrintable(QStringLiteral("the window never appeared: ") + failure));
         QTRY_COMPARE_WITH_TIMEOUT(x(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), main, 30000);
         key(QStringLiteral("alt+s"));
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += program.readAllStandardError()).contains("<fsync>"), 30000);
+        QVERIFY2(!WaitWhileRunning(program, [&] {
+            program.waitForReadyRead(20);
+            return (said += program.readAllStandardError()).contains("<fsync>") ? QStringLiteral("held") : QString();
+        }, 60000, failure).isEmpty(), qPrintable(failure));
         QCOMPARE(outputs(written), 1);   // the temporary
         ::kill(pid_t(program.processId()), SIGTERM);
         QVERIFY(program.waitForFinished(10000));
@@ -350,9 +362,11 @@ private slots:
         start(program, {QStringLiteral("/no/such/picture.bmp")}, dir_.path());
         QTest::qWait(managerBusyMs);
         ::kill(pid_t(windowManager_.processId()), SIGCONT);
-        const QString list = windowNamed(kListTitle);
-        QVERIFY2(!list.isEmpty(), "the error list never appeared");
-        const QString main = windowNamed(kMainTitle);
+        QString failure;
+        const QString list = windowNamed(program, kListTitle, failure);
+        QVERIFY2(!list.isEmpty(), qPrintable(QStringLiteral("the error list never appeared: ") + failure));
+        const QString main = windowNamed(program, kMainTitle, failure);
+        QVERIFY2(!main.isEmpty(), qPrintable(QStringLiteral("the window never appeared: ") + failure));
         QTRY_COMPARE_WITH_TIMEOUT(frameOf(list).top(), frameOf(main).top(), 10000);
         program.kill();
         program.waitForFinished();

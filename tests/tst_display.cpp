@@ -4,12 +4,10 @@
 #include "identity.h"
 #include "xserver.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-#include <QThread>
 
 #include <algorithm>
 
@@ -63,31 +61,38 @@ private slots:
         QVERIFY(program.waitForStarted());
 
         static const QRegularExpression windowLine(QStringLiteral(R"((0x[0-9a-f]+) "Picture converter 24 to 8 bit BMP")"));
-        QString window;
+        QString failure;
         // A loaded machine (a sanitizer build, tests running side by side) may
         // take many seconds to show it.
-        for (QDeadlineTimer patience(60000); window.isEmpty() && !patience.hasExpired(); QThread::msleep(20))
-            window = windowLine.match(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, display_))
-                         .captured(1);
-        QVERIFY2(!window.isEmpty(), "the window never appeared");
+        const QString window = WaitWhileRunning(program, [&] {
+            return windowLine.match(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}, display_)).captured(1);
+        }, 60000, failure);
+        QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("the window never appeared: ") + failure));
 
-        // Every change of the property, as the X server has it, for two seconds.
+        // Every change of the property, as the X server has it, until it is
+        // opaque or the property is removed.
         QProcess spy;
         QProcessEnvironment spyEnvironment = QProcessEnvironment::systemEnvironment();
         spyEnvironment.insert(QStringLiteral("DISPLAY"), display_);
         spy.setProcessEnvironment(spyEnvironment);
         spy.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("-spy"), QStringLiteral("_NET_WM_WINDOW_OPACITY")});
         QVERIFY(spy.waitForStarted());
-        QTest::qWait(2000);
+        QByteArray changes;
+        const auto opaque = [&] {
+            spy.waitForReadyRead(20);
+            changes += spy.readAllStandardOutput();
+            return changes.contains("not found") || changes.contains("= 4294967295") ? QStringLiteral("opaque") : QString();
+        };
+        const bool ended = !WaitWhileRunning(program, opaque, 60000, failure).isEmpty();
         spy.kill();
         spy.waitForFinished();
+        QVERIFY2(ended, qPrintable(failure + QStringLiteral("; seen: ") + QString::fromLatin1(changes)));
         program.kill();
         program.waitForFinished();
 
         QList<quint64> values;
         bool removed = false;
         static const QRegularExpression value(QStringLiteral(R"(= (\d+))"));
-        const QByteArray changes = spy.readAllStandardOutput();
         for (const QByteArray &line : changes.split('\n')) {
             if (line.contains("not found"))
                 removed = true;
@@ -112,9 +117,14 @@ private slots:
         program.start(QStringLiteral(APP_PATH), {QStringLiteral("/no/such/picture.bmp"), QStringLiteral("/tmp")});
         QVERIFY(program.waitForStarted());
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += program.readAllStandardError()).contains(
-                                     "bmp24to8: /no/such/picture.bmp: no such file or folder; opening /tmp\n"),
-                                 10000);
+        QString failure;
+        const QString heard = WaitWhileRunning(program, [&] {
+            program.waitForReadyRead(20);
+            said += program.readAllStandardError();
+            return said.contains("bmp24to8: /no/such/picture.bmp: no such file or folder; opening /tmp\n") ? QStringLiteral("said")
+                                                                                                          : QString();
+        }, 60000, failure);
+        QVERIFY2(!heard.isEmpty(), qPrintable(failure + QStringLiteral("; said: ") + QString::fromLocal8Bit(said)));
         QCOMPARE(program.state(), QProcess::Running);
         program.kill();
         program.waitForFinished();
