@@ -200,6 +200,18 @@ async function convert(page, names, abortAt, picks) {
     return rows(page);
 }
 
+// The longest task of the page's own thread in a trace, in ms of that
+// thread's running time.
+function longestMainThreadTask(trace) {
+    const events = trace.traceEvents || trace;
+    const threads = events.filter((event) => event.name === 'thread_name');
+    // The page's process is the one whose workers made the zip.
+    const page = threads.find((event) => event.args.name === 'DedicatedWorker thread').pid;
+    const main = threads.find((event) => event.args.name === 'CrRendererMain' && event.pid === page);
+    const tasks = events.filter((event) => event.ph === 'X' && event.pid === page && event.tid === main.tid && event.tdur !== undefined);
+    return Math.max(0, ...tasks.map((event) => event.tdur / 1000));
+}
+
 // Every control in the accessibility tree has a name.
 function unnamedControls(node, found = []) {
     if (['button', 'checkbox', 'radio', 'link', 'textbox', 'combobox'].includes(node.role) && !node.name)
@@ -347,20 +359,15 @@ async function accessibilityViolations(page) {
         const odd = Object.keys((await downloadAll(page, session, downloads)).entries);
         check(JSON.stringify(odd) === '["x.y.bmp","x.y (2).bmp","pic.bmp","Pic (2).bmp"]', `zip names ${JSON.stringify(odd)}`);
 
-        // While a zip of several MiB is made, the page answers at once, and
-        // shows how far it is.
+        // While a zip of several MiB is made, the page answers at once: its
+        // own thread does no task longer than a blink, counted in the time
+        // that thread ran (not how long a busy machine took to run it).
         await convert(page, Object.keys(pictures).filter((name) => name.startsWith('big/')));
-        await page.evaluate(() => {
-            window.longestGap = 0;
-            let last = performance.now();
-            window.gapTimer = setInterval(() => {
-                window.longestGap = Math.max(window.longestGap, performance.now() - last);
-                last = performance.now();
-            }, 5);
-        });
+        await page.tracing.start({ categories: ['toplevel', 'disabled-by-default-devtools.timeline'] });
         const big = await downloadAll(page, session, downloads);
-        const gap = await page.evaluate(() => { clearInterval(window.gapTimer); return window.longestGap; });
-        check(Object.keys(big.entries).length === 8 && gap < 100, `a zip of 8 MiB: ${Object.keys(big.entries).length} entries, the page stalled ${gap} ms`);
+        const longest = longestMainThreadTask(JSON.parse(Buffer.from(await page.tracing.stop()).toString()));
+        check(Object.keys(big.entries).length === 8 && longest < 25,
+              `a zip of 8 MiB: ${Object.keys(big.entries).length} entries, the page's thread busy ${longest} ms at a time`);
         const cancelled = await page.evaluate(() => {
             document.getElementById('downloadAll').click();
             document.getElementById('cancelZip').click();
