@@ -129,7 +129,17 @@ private slots:
         QStringList pictures = QDir(QStringLiteral(CASES_FOLDER)).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name);
         if (twice)
             pictures += pictures;
-        QTemporaryDir out;
+        // The run without threads is an ordinary user's (see below), who must
+        // reach its folder and the program however private the temporary
+        // folder, the checkout and the build are: both are then copied into
+        // a folder of the system's for everyone.
+        const bool asNobody = edge == QStringLiteral("no threads") && geteuid() == 0;
+        QTemporaryDir out(asNobody ? QStringLiteral("/tmp/tst_cases-XXXXXX") : QDir::tempPath() + QStringLiteral("/tst_cases-XXXXXX"));
+        QString program = QStringLiteral(CLI_PATH);
+        if (asNobody) {
+            program = out.filePath(QStringLiteral("bmp24to8-cli"));
+            QVERIFY(QFile::copy(QStringLiteral(CLI_PATH), program));
+        }
         QString from = QStringLiteral(CASES_FOLDER);
         if (!edge.isEmpty()) {
             // Four names for each picture, so that many files are written,
@@ -140,11 +150,10 @@ private slots:
             for (int copy = 1; copy <= 4; ++copy)
                 for (const QString &picture : std::as_const(pictures)) {
                     names << QStringLiteral("%1-%2").arg(copy).arg(picture);
-                    QVERIFY(QFile::link(QDir(QStringLiteral(CASES_FOLDER)).filePath(picture), QDir(from).filePath(names.last())));
+                    QVERIFY(QFile::copy(QDir(QStringLiteral(CASES_FOLDER)).filePath(picture), QDir(from).filePath(names.last())));
                 }
             pictures = names << QStringLiteral("large.bmp");
             QVERIFY(WriteFileBytes(QDir(from).filePath(pictures.last()), MakeSource({.width = 2000, .height = 1000})));
-            // The run without threads is an ordinary user's (see below).
             QVERIFY(QFile::setPermissions(out.path(), QFileDevice::Permissions(0x7777)));
         }
         QList<QByteArray> runs;
@@ -182,7 +191,7 @@ private slots:
             }
 #endif
             const QStringList destination = options.contains(QStringLiteral("--check")) ? QStringList() : QStringList{QStringLiteral("--dest"), folder};
-            cli.start(QStringLiteral(CLI_PATH), QStringList{QStringLiteral("-j"), count} + options + destination + pictures);
+            cli.start(program, QStringList{QStringLiteral("-j"), count} + options + destination + pictures);
             QVERIFY(cli.waitForFinished(60000));
             QByteArray outputs;
             for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name))
