@@ -14,4 +14,7 @@ if ! command -v lintian >/dev/null; then
     exit 77
 fi
 echo "lintian $package"
-lintian --fail-on error,warning "$package"
+# Its working files go into a temporary folder of its own.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+TMPDIR="$work" lintian --fail-on error,warning "$package"

@@ -23,7 +23,7 @@ echo "not a picture" > notes.bmp
 convert -size 32x32 xc:gray -type Palette BMP3:already_8bit.bmp
 
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -br >/dev/null 2>&1 & xvfb=$!
+Xvfb "$display" -noreset -screen 0 1024x768x24 -br >/dev/null 2>&1 & xvfb=$!
 sleep 1
 export DISPLAY=$display
 xcompmgr >/dev/null 2>&1 & compositor=$!

@@ -20,11 +20,11 @@ if [ ! -d "$root/web/node_modules/fflate" ] || [ ! -d "$root/web/node_modules/pu
     echo "web test skipped: web/node_modules is missing (bash tools/setup.sh installs it)"
     exit 77
 fi
-# Chromium writes into the home folder, which an ordinary test user may not
-# have.
-if [ ! -w "${HOME:-/nonexistent}" ]; then
-    export HOME="$(mktemp -d)"
-fi
+# Chromium writes its crash reports and settings into the home folder: one of
+# the test's own, removed afterwards.
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
 WEB_BUILD_DIR="$page" SKIP_SETUP=1 bash "$root/tools/build-web.sh"
 node --no-experimental-fetch "$root/tests/web/engine.test.js" "$page/bmp24to8.js" "$cli" "$root/tests/cases" "$@"
 node "$root/tests/web/page.test.js" "$page" "$cli"

@@ -24,7 +24,11 @@ WINDOWS_BUILD_DIR="$build" SKIP_SETUP=1 bash "$root/tools/build-windows.sh" >/de
 exe="$build/cli/bmp24to8-cli.exe"
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# Wine's server keeps its socket in the temporary folder, and Wine writes
+# menus and file types into the home folder: both the test's own, the server
+# ended before they are removed, and no menus made at all.
+trap '"${wine%/*}/wineserver" -k 2>/dev/null; rm -rf "$work"' EXIT
+export TMPDIR="$work" HOME="$work" XDG_DATA_HOME="$work/.local/share" WINEDLLOVERRIDES="winemenubuilder.exe=d"
 # A Wine prefix of the test's own, made once and kept with the build.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 [ -d "$WINEPREFIX" ] || "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
