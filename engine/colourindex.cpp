@@ -266,7 +266,9 @@ private:
     {
         for (std::int64_t have = 0;;) {
             const std::int64_t part = std::min(n - have, lentInHand());
-            std::memcpy(buffer_.data() + have, lent_, size_t(part));
+            // Nothing may be in hand yet: a source whose first block failed has lent nothing.
+            if (part > 0)
+                std::memcpy(buffer_.data() + have, lent_, size_t(part));
             lent_ += part;
             have += part;
             if (have == n)
