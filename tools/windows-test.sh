@@ -32,6 +32,10 @@ export TMPDIR="$work" HOME="$work" XDG_DATA_HOME="$work/.local/share" WINEDLLOVE
 # A Wine prefix of the test's own, made once and kept with the build.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 [ -d "$WINEPREFIX" ] || "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
+# One Wine server for the whole test, ended with it: a server that goes away
+# between two programs (it lingers for 3 s) and one that the next program
+# starts may meet on a busy machine.
+"${wine%/*}/wineserver" -p
 # Lines end in CR LF on Windows, as its programs' lines do; compared without the CR.
 win() { "$wine" "$exe" "$@"; }
 text() { tr -d '\r' <"$1"; }
@@ -73,7 +77,7 @@ while IFS= read -r line; do
     picture="${line%%$'\t'*}"; rest="${line#*$'\t'}"; options="${rest%%$'\t'*}"; expected="${rest#*$'\t'}"
     (cd cases && win $options --dest - "$picture" >../case.out 2>../case.err); status=$?
     if [ "$status" = 0 ]; then got="sha256 $(sha256sum <case.out | cut -d' ' -f1)"; else got="$(text case.err | head -1)"; fi
-    check "case $picture '$options': $got" [ "$got" = "${expected//\{\}/$picture}" ]
+    check "case $picture '$options' (status $status): $got$(text case.err | tail -n +2)" [ "$got" = "${expected//\{\}/$picture}" ]
 done <"$root/tests/cases/cases.tsv"
 
 # Names beyond ASCII in and out, a wildcard with a backslash, destinations
