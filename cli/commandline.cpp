@@ -52,7 +52,8 @@ Options:
   --dest <DIR>                 The folder that receives the converted files,
                                under their own names; - writes the one FILE to
                                standard output.
-  -o, --output <PATH>          Writes the one FILE to PATH.
+  -o, --output <PATH>          Writes the one FILE to PATH; - writes it to
+                               standard output, as --dest - does.
   --check                      Writes nothing: prints, for each FILE that would
                                be converted, its number of colours and whether
                                it would have 8 or 4 bits per pixel.
@@ -472,8 +473,9 @@ std::optional<std::string> MakePlan(const Options &options, Plan &plan)
     }
     const bool toDest = options.isSet(OptionId::Dest);
     const bool toFolder = toDest && options.value(OptionId::Dest) != kStandardStream;
-    const bool toStandardOutput = toDest && !toFolder;
     const bool toOutput = options.isSet(OptionId::Output);
+    // "--output -" is standard output, as "--dest -" is.
+    const bool toStandardOutput = (toDest && !toFolder) || (toOutput && options.value(OptionId::Output) == kStandardStream);
     if (int(plan.checkOnly) + int(toDest) + int(toOutput) > 1)
         return "--dest, --output and --check go one at a time.";
     if (!plan.checkOnly && !toDest && !toOutput)

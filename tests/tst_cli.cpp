@@ -58,6 +58,8 @@ private slots:
         QVERIFY(WriteFileBytes(path(QStringLiteral("src/good.bmp")),
                                MakeSource({.width = 3, .height = 2, .pixel = [](int x, int) { return DistinctColour(x); }})));
         QVERIFY(WriteFileBytes(path(QStringLiteral("src/bad.bmp")), "not a picture"));
+        // An output of 1 MB, more than a pipe holds.
+        QVERIFY(WriteFileBytes(path(QStringLiteral("src/large.bmp")), MakeSource({.width = 1000, .height = 1000, .pixel = [](int x, int y) { return DistinctColour((x + y) % 2); }})));
         QVERIFY(WriteFileBytes(path(QStringLiteral("afile")), "x"));
     }
 
@@ -296,8 +298,20 @@ private slots:
                                       << QByteArray("bmp24to8-cli: write error: No space left on device\n");
         QTest::newRow("--version, closed") << "\"$0\" --version >&-" << 1
                                            << QByteArray("bmp24to8-cli: write error: Bad file descriptor\n");
-        QTest::newRow("--dest -, full") << "\"$0\" --dest - src/good.bmp >/dev/full" << 1
-                                        << QByteArray("Cannot write file - - (No space left on device)\n");
+        // A picture for standard output, by either option, on whatever thread
+        // writes it: a reader that goes away ends the run by the signal,
+        // leaving no file behind; ignored, the signal becomes the file's failure.
+        for (const char *option : {"--dest", "-o"}) {
+            QTest::addRow("%s -, full", option) << QStringLiteral("\"$0\" %1 - src/good.bmp >/dev/full").arg(QLatin1String(option)) << 1
+                                                << QByteArray("Cannot write file - - (No space left on device)\n");
+            for (const char *jobs : {"1", "2"}) {
+                const QString pipeline = QStringLiteral("\"$0\" -j %1 %2 - src/large.bmp | head -c 10 >/dev/null; s=${PIPESTATUS[0]}; "
+                                                        "[ -e - ] && s=99; exit $s").arg(QLatin1String(jobs), QLatin1String(option));
+                QTest::addRow("%s -, -j %s, reader gone", option, jobs) << pipeline << 141 << QByteArray();
+                QTest::addRow("%s -, -j %s, reader gone, SIGPIPE ignored", option, jobs)
+                    << QStringLiteral("trap '' PIPE; ") + pipeline << 1 << QByteArray("Cannot write file - - (Broken pipe)\n");
+            }
+        }
         QTest::newRow("a process substitution is read") << "\"$0\" --check <(cat src/good.bmp) >/dev/null" << 0 << QByteArray();
         // As Unix tools end when their reader goes: by the signal.
         QTest::newRow("--check, reader gone") << "files=$(yes src/good.bmp | head -5000); \"$0\" --check $files | head -1 >/dev/null; exit ${PIPESTATUS[0]}"

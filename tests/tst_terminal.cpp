@@ -388,10 +388,18 @@ private slots:
         QCOMPARE(run.screen.contains("\r[1/2]"), redirect == ">");
     }
 
+    void standardOutputOnATerminal_data()
+    {
+        QTest::addColumn<QByteArray>("option");
+        QTest::newRow("--dest -") << QByteArray("--dest");
+        QTest::newRow("-o -") << QByteArray("-o");
+        QTest::newRow("--output -") << QByteArray("--output");
+    }
     // A picture is not written to a terminal.
     void standardOutputOnATerminal()
     {
-        const TerminalRun run = runOnTerminal({CLI_PATH, "--dest", "-", "in/000.bmp"}, dir_.path(), 80);
+        QFETCH(QByteArray, option);
+        const TerminalRun run = runOnTerminal({CLI_PATH, option.constData(), "-", "in/000.bmp"}, dir_.path(), 80);
         QVERIFY2(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2, run.screen.constData());
         QVERIFY2(run.screen.startsWith("bmp24to8-cli: Standard output is a terminal"), run.screen.constData());
         QVERIFY(!run.screen.contains("BM"));
