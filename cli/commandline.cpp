@@ -57,7 +57,9 @@ Options:
   --check                      Writes nothing: prints, for each FILE that would
                                be converted, its number of colours and whether
                                it would have 8 or 4 bits per pixel.
-  -j, --jobs <N>                Converts N FILEs at once (default: one for each
+  -0, --null                   Ends each --check line with a NUL byte instead
+                               of a newline, for scripts (xargs -0).
+  -j, --jobs <N>               Converts N FILEs at once (default: one for each
                                processor); lines come in the order of the
                                FILEs all the same.
   --newer-headers              Also reads pictures with the newer 108- or
@@ -120,6 +122,17 @@ void PrintOut(const std::string &line)
 {
     errno = 0;
     KeepOutputError(PrintLine(stdout, line));
+}
+
+// A --check line for a script that asked for NUL-ended lines: the name goes
+// out as it is, whatever it holds, since the NUL alone ends it (on a
+// terminal, with its control characters made harmless all the same).
+void PrintNullEnded(const std::string &line)
+{
+    static const bool terminal = platform::StandardOutputIsTerminal();
+    const std::string shown = (terminal ? ForTerminal(line) : line) + '\0';
+    errno = 0;
+    KeepOutputError(std::fwrite(shown.data(), 1, shown.size(), stdout) == shown.size() && std::fflush(stdout) == 0);
 }
 
 void WriteOut(std::string_view text)
@@ -185,7 +198,7 @@ int usageError(const std::string &message)
 }
 
 // The options this program knows.
-enum class OptionId { Help, Version, NoFourBit, Placement, Dest, Output, Check, NewerHeaders, Jobs };
+enum class OptionId { Help, Version, NoFourBit, Placement, Dest, Output, Check, Null, NewerHeaders, Jobs };
 
 // An option as it is written: its long name, its letter (0 for none), and
 // whether it takes a value.
@@ -202,7 +215,7 @@ constexpr KnownOption kOptions[] = {
     {OptionId::NoFourBit, "no-four-bit", 0, false}, {OptionId::Placement, "placement", 0, true},
     {OptionId::Dest, "dest", 0, true},            {OptionId::Output, "output", 'o', true},
     {OptionId::Check, "check", 0, false},         {OptionId::NewerHeaders, "newer-headers", 0, false},
-    {OptionId::Jobs, "jobs", 'j', true},
+    {OptionId::Jobs, "jobs", 'j', true},          {OptionId::Null, "null", '0', false},
 };
 
 const KnownOption *FindOption(const std::function<bool(const KnownOption &)> &matches)
@@ -292,7 +305,7 @@ private:
         if (const KnownOption *option = FindOption([&](const KnownOption &o) { return o.longName == name; }))
             take(*option, "--" + name, attached, options);
         else
-            unknown_.push_back(name);
+            unknown_.push_back("--" + name);
     }
 
     // More likely a file name than letters run together.
@@ -307,7 +320,7 @@ private:
         for (size_t at = 1; at < argument.size(); ++at) {
             const KnownOption *option = OptionLettered(argument[at]);
             if (!option) {
-                unknown_.push_back(std::string(1, argument[at]));
+                unknown_.push_back(std::string("-") + argument[at]);
                 continue;
             }
             // A letter that takes a value takes the rest of the argument, if any.
@@ -443,6 +456,7 @@ struct Plan
 {
     int workers = 1;   // FILEs converted at once
     bool checkOnly = false;
+    bool nullEnded = false;   // --check's lines end in NUL
     bool fourBit = true;
     bool newerHeaders = false;
     PalettePlacement placement = PalettePlacement::BootScreen;
@@ -461,6 +475,9 @@ std::optional<std::string> MakePlan(const Options &options, Plan &plan)
     plan.placement = *placement;
     plan.fourBit = !options.isSet(OptionId::NoFourBit);
     plan.checkOnly = options.isSet(OptionId::Check);
+    plan.nullEnded = options.isSet(OptionId::Null);
+    if (plan.nullEnded && !plan.checkOnly)
+        return "--null goes with --check, whose lines it ends.";
     plan.newerHeaders = options.isSet(OptionId::NewerHeaders);
     // As many FILEs at once as there are processors, unless told.
     plan.workers = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMostWorkers)));
@@ -589,7 +606,7 @@ public:
             if (outcome.problem && outcome.problem.failure != Failure::Interrupted)
                 report(outcome.problem, plan_.jobs[said_]);
             if (!outcome.checkLine.empty())
-                PrintOut(outcome.checkLine);
+                plan_.nullEnded ? PrintNullEnded(outcome.checkLine) : PrintOut(outcome.checkLine);
             if (outcome.problem || standardOutputError != 0)
                 status = ExitSomeFailed;
             converted += !outcome.problem;

@@ -69,7 +69,7 @@ private slots:
         QTest::addColumn<QByteArray>("complaint");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate"), QStringLiteral("--dest"),
                                                        QStringLiteral("out"), QStringLiteral("src/good.bmp")}
-                                        << QByteArray("frobnicate");
+                                        << QByteArray("Unknown option '--frobnicate'.");
         QTest::newRow("missing --dest") << QStringList{QStringLiteral("src/good.bmp")} << QByteArray("--dest");
         QTest::newRow("no FILE") << QStringList{QStringLiteral("--dest"), QStringLiteral("out")} << QByteArray("FILE");
         QTest::newRow("DIR missing") << QStringList{QStringLiteral("--dest"), QStringLiteral("nowhere"), QStringLiteral("src/good.bmp")}
@@ -101,7 +101,9 @@ private slots:
             << QStringList{"--check", "-dash.bmp"}
             << QByteArray("Unknown option '-dash.bmp' (put -- before file names that start with a dash).");
         QTest::newRow("two unknown options") << QStringList{"--frob", "-z", "--check", "src/good.bmp"}
-                                             << QByteArray("Unknown options: frob, z.");
+                                             << QByteArray("Unknown options: --frob, -z.");
+        QTest::newRow("--null without --check") << QStringList{"--null", "--dest", "out", "src/good.bmp"}
+                                                << QByteArray("--null goes with --check");
     }
     void usageErrors()
     {
@@ -250,6 +252,12 @@ private slots:
                                              << QByteArray("/dev/stdin: 3 colours, 4-bit\n") << QByteArray();
         QTest::newRow("--check, 8-bit, standard input") << QStringList{"--check", "--no-four-bit", "-"} << "src/good.bmp" << 0
                                                         << QByteArray("-: 3 colours, 8-bit\n") << QByteArray();
+        // NUL-ended lines for scripts, every line, the last too; refusals on
+        // standard error stay lines.
+        for (const char *option : {"-0", "--null"})
+            QTest::addRow("--check %s", option) << QStringList{"--check", option, "--placement", "dos", "src/good.bmp", "src/bad.bmp", "src/black.bmp"} << ""
+                                                << 1 << QByteArray("src/good.bmp: 3 colours, 4-bit\0src/black.bmp: 1 colour, 4-bit\0", 62)
+                                                << QByteArray("File Not BMP - src/bad.bmp\n");
     }
     void streamsOutputAndCheck()
     {
