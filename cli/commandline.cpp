@@ -630,6 +630,13 @@ public:
                                   + std::to_string(fileCount) + " files not " + (plan_.checkOnly ? "checked" : "converted"));
             platform::EndAsInterrupted();
         }
+        // On a terminal, a batch ends with its sum, where the last lines may
+        // have scrolled the first refusals away.
+        if (showProgress_ && fileCount > 1) {
+            const std::string refused = converted < fileCount ? ", " + std::to_string(fileCount - converted) + " refused" : "";
+            PrintLine(stderr, std::to_string(fileCount) + " files: " + std::to_string(converted)
+                                  + (plan_.checkOnly ? " can be converted" : " converted") + refused);
+        }
         return status;
     }
 
