@@ -52,11 +52,14 @@ Options:
   --dest <DIR>                 The folder that receives the converted files,
                                under their own names; - writes the one FILE to
                                standard output.
-  -o, --output <PATH>          Writes the one FILE to PATH.
+  -o, --output <PATH>          Writes the one FILE to PATH; - writes it to
+                               standard output, as --dest - does.
   --check                      Writes nothing: prints, for each FILE that would
                                be converted, its number of colours and whether
                                it would have 8 or 4 bits per pixel.
-  -j, --jobs <N>                Converts N FILEs at once (default: one for each
+  -0, --null                   Ends each --check line with a NUL byte instead
+                               of a newline, for scripts (xargs -0).
+  -j, --jobs <N>               Converts N FILEs at once (default: one for each
                                processor); lines come in the order of the
                                FILEs all the same.
   --newer-headers              Also reads pictures with the newer 108- or
@@ -119,6 +122,17 @@ void PrintOut(const std::string &line)
 {
     errno = 0;
     KeepOutputError(PrintLine(stdout, line));
+}
+
+// A --check line for a script that asked for NUL-ended lines: the name goes
+// out as it is, whatever it holds, since the NUL alone ends it (on a
+// terminal, with its control characters made harmless all the same).
+void PrintNullEnded(const std::string &line)
+{
+    static const bool terminal = platform::StandardOutputIsTerminal();
+    const std::string shown = (terminal ? ForTerminal(line) : line) + '\0';
+    errno = 0;
+    KeepOutputError(std::fwrite(shown.data(), 1, shown.size(), stdout) == shown.size() && std::fflush(stdout) == 0);
 }
 
 void WriteOut(std::string_view text)
@@ -184,7 +198,7 @@ int usageError(const std::string &message)
 }
 
 // The options this program knows.
-enum class OptionId { Help, Version, NoFourBit, Placement, Dest, Output, Check, NewerHeaders, Jobs };
+enum class OptionId { Help, Version, NoFourBit, Placement, Dest, Output, Check, Null, NewerHeaders, Jobs };
 
 // An option as it is written: its long name, its letter (0 for none), and
 // whether it takes a value.
@@ -201,7 +215,7 @@ constexpr KnownOption kOptions[] = {
     {OptionId::NoFourBit, "no-four-bit", 0, false}, {OptionId::Placement, "placement", 0, true},
     {OptionId::Dest, "dest", 0, true},            {OptionId::Output, "output", 'o', true},
     {OptionId::Check, "check", 0, false},         {OptionId::NewerHeaders, "newer-headers", 0, false},
-    {OptionId::Jobs, "jobs", 'j', true},
+    {OptionId::Jobs, "jobs", 'j', true},          {OptionId::Null, "null", '0', false},
 };
 
 const KnownOption *FindOption(const std::function<bool(const KnownOption &)> &matches)
@@ -291,7 +305,7 @@ private:
         if (const KnownOption *option = FindOption([&](const KnownOption &o) { return o.longName == name; }))
             take(*option, "--" + name, attached, options);
         else
-            unknown_.push_back(name);
+            unknown_.push_back("--" + name);
     }
 
     // More likely a file name than letters run together.
@@ -306,7 +320,7 @@ private:
         for (size_t at = 1; at < argument.size(); ++at) {
             const KnownOption *option = OptionLettered(argument[at]);
             if (!option) {
-                unknown_.push_back(std::string(1, argument[at]));
+                unknown_.push_back(std::string("-") + argument[at]);
                 continue;
             }
             // A letter that takes a value takes the rest of the argument, if any.
@@ -442,6 +456,7 @@ struct Plan
 {
     int workers = 1;   // FILEs converted at once
     bool checkOnly = false;
+    bool nullEnded = false;   // --check's lines end in NUL
     bool fourBit = true;
     bool newerHeaders = false;
     PalettePlacement placement = PalettePlacement::BootScreen;
@@ -460,6 +475,9 @@ std::optional<std::string> MakePlan(const Options &options, Plan &plan)
     plan.placement = *placement;
     plan.fourBit = !options.isSet(OptionId::NoFourBit);
     plan.checkOnly = options.isSet(OptionId::Check);
+    plan.nullEnded = options.isSet(OptionId::Null);
+    if (plan.nullEnded && !plan.checkOnly)
+        return "--null goes with --check, whose lines it ends.";
     plan.newerHeaders = options.isSet(OptionId::NewerHeaders);
     // As many FILEs at once as there are processors, unless told.
     plan.workers = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMostWorkers)));
@@ -472,8 +490,9 @@ std::optional<std::string> MakePlan(const Options &options, Plan &plan)
     }
     const bool toDest = options.isSet(OptionId::Dest);
     const bool toFolder = toDest && options.value(OptionId::Dest) != kStandardStream;
-    const bool toStandardOutput = toDest && !toFolder;
     const bool toOutput = options.isSet(OptionId::Output);
+    // "--output -" is standard output, as "--dest -" is.
+    const bool toStandardOutput = (toDest && !toFolder) || (toOutput && options.value(OptionId::Output) == kStandardStream);
     if (int(plan.checkOnly) + int(toDest) + int(toOutput) > 1)
         return "--dest, --output and --check go one at a time.";
     if (!plan.checkOnly && !toDest && !toOutput)
@@ -587,7 +606,7 @@ public:
             if (outcome.problem && outcome.problem.failure != Failure::Interrupted)
                 report(outcome.problem, plan_.jobs[said_]);
             if (!outcome.checkLine.empty())
-                PrintOut(outcome.checkLine);
+                plan_.nullEnded ? PrintNullEnded(outcome.checkLine) : PrintOut(outcome.checkLine);
             if (outcome.problem || standardOutputError != 0)
                 status = ExitSomeFailed;
             converted += !outcome.problem;
@@ -610,6 +629,13 @@ public:
             PrintLine(stderr, kProgram + ": interrupted; " + std::to_string(fileCount - converted) + " of "
                                   + std::to_string(fileCount) + " files not " + (plan_.checkOnly ? "checked" : "converted"));
             platform::EndAsInterrupted();
+        }
+        // On a terminal, a batch ends with its sum, where the last lines may
+        // have scrolled the first refusals away.
+        if (showProgress_ && fileCount > 1) {
+            const std::string refused = converted < fileCount ? ", " + std::to_string(fileCount - converted) + " refused" : "";
+            PrintLine(stderr, std::to_string(fileCount) + " files: " + std::to_string(converted)
+                                  + (plan_.checkOnly ? " can be converted" : " converted") + refused);
         }
         return status;
     }

@@ -147,6 +147,27 @@ std::optional<StreamRead> ReadStream(const std::string &path, std::string &bytes
     return result;
 }
 
+namespace {
+
+// The reader of standard output went away. The system sent this thread a
+// SIGPIPE, which stays pending where the thread holds the ending signals (a
+// worker of the command line): it is let in for a moment, so that the
+// program ends by it as any writer to a closed pipe does. Where SIGPIPE is
+// ignored, nothing was sent, and the write fails with EPIPE.
+void TakePendingBrokenPipe()
+{
+    const int error = errno;
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    sigset_t old;
+    pthread_sigmask(SIG_UNBLOCK, &brokenPipe, &old);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+}
+
+} // namespace
+
 std::error_code WriteStandardOutput(const std::function<std::string_view()> &nextPart)
 {
     // Whatever the stream's buffer holds goes first; the parts then go
@@ -158,6 +179,8 @@ std::error_code WriteStandardOutput(const std::function<std::string_view()> &nex
             const ssize_t written = ::write(STDOUT_FILENO, part.data(), part.size());
             if (written < 0 && errno == EINTR)
                 continue;
+            if (written < 0 && errno == EPIPE)
+                TakePendingBrokenPipe();
             if (written <= 0)
                 return {written < 0 ? errno : EIO, std::system_category()};
             part.remove_prefix(size_t(written));

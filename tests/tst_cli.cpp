@@ -58,6 +58,8 @@ private slots:
         QVERIFY(WriteFileBytes(path(QStringLiteral("src/good.bmp")),
                                MakeSource({.width = 3, .height = 2, .pixel = [](int x, int) { return DistinctColour(x); }})));
         QVERIFY(WriteFileBytes(path(QStringLiteral("src/bad.bmp")), "not a picture"));
+        // An output of 1 MB, more than a pipe holds.
+        QVERIFY(WriteFileBytes(path(QStringLiteral("src/large.bmp")), MakeSource({.width = 1000, .height = 1000, .pixel = [](int x, int y) { return DistinctColour((x + y) % 2); }})));
         QVERIFY(WriteFileBytes(path(QStringLiteral("afile")), "x"));
     }
 
@@ -67,7 +69,7 @@ private slots:
         QTest::addColumn<QByteArray>("complaint");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate"), QStringLiteral("--dest"),
                                                        QStringLiteral("out"), QStringLiteral("src/good.bmp")}
-                                        << QByteArray("frobnicate");
+                                        << QByteArray("Unknown option '--frobnicate'.");
         QTest::newRow("missing --dest") << QStringList{QStringLiteral("src/good.bmp")} << QByteArray("--dest");
         QTest::newRow("no FILE") << QStringList{QStringLiteral("--dest"), QStringLiteral("out")} << QByteArray("FILE");
         QTest::newRow("DIR missing") << QStringList{QStringLiteral("--dest"), QStringLiteral("nowhere"), QStringLiteral("src/good.bmp")}
@@ -99,7 +101,9 @@ private slots:
             << QStringList{"--check", "-dash.bmp"}
             << QByteArray("Unknown option '-dash.bmp' (put -- before file names that start with a dash).");
         QTest::newRow("two unknown options") << QStringList{"--frob", "-z", "--check", "src/good.bmp"}
-                                             << QByteArray("Unknown options: frob, z.");
+                                             << QByteArray("Unknown options: --frob, -z.");
+        QTest::newRow("--null without --check") << QStringList{"--null", "--dest", "out", "src/good.bmp"}
+                                                << QByteArray("--null goes with --check");
     }
     void usageErrors()
     {
@@ -248,6 +252,12 @@ private slots:
                                              << QByteArray("/dev/stdin: 3 colours, 4-bit\n") << QByteArray();
         QTest::newRow("--check, 8-bit, standard input") << QStringList{"--check", "--no-four-bit", "-"} << "src/good.bmp" << 0
                                                         << QByteArray("-: 3 colours, 8-bit\n") << QByteArray();
+        // NUL-ended lines for scripts, every line, the last too; refusals on
+        // standard error stay lines.
+        for (const char *option : {"-0", "--null"})
+            QTest::addRow("--check %s", option) << QStringList{"--check", option, "--placement", "dos", "src/good.bmp", "src/bad.bmp", "src/black.bmp"} << ""
+                                                << 1 << QByteArray("src/good.bmp: 3 colours, 4-bit\0src/black.bmp: 1 colour, 4-bit\0", 62)
+                                                << QByteArray("File Not BMP - src/bad.bmp\n");
     }
     void streamsOutputAndCheck()
     {
@@ -296,8 +306,20 @@ private slots:
                                       << QByteArray("bmp24to8-cli: write error: No space left on device\n");
         QTest::newRow("--version, closed") << "\"$0\" --version >&-" << 1
                                            << QByteArray("bmp24to8-cli: write error: Bad file descriptor\n");
-        QTest::newRow("--dest -, full") << "\"$0\" --dest - src/good.bmp >/dev/full" << 1
-                                        << QByteArray("Cannot write file - - (No space left on device)\n");
+        // A picture for standard output, by either option, on whatever thread
+        // writes it: a reader that goes away ends the run by the signal,
+        // leaving no file behind; ignored, the signal becomes the file's failure.
+        for (const char *option : {"--dest", "-o"}) {
+            QTest::addRow("%s -, full", option) << QStringLiteral("\"$0\" %1 - src/good.bmp >/dev/full").arg(QLatin1String(option)) << 1
+                                                << QByteArray("Cannot write file - - (No space left on device)\n");
+            for (const char *jobs : {"1", "2"}) {
+                const QString pipeline = QStringLiteral("\"$0\" -j %1 %2 - src/large.bmp | head -c 10 >/dev/null; s=${PIPESTATUS[0]}; "
+                                                        "[ -e - ] && s=99; exit $s").arg(QLatin1String(jobs), QLatin1String(option));
+                QTest::addRow("%s -, -j %s, reader gone", option, jobs) << pipeline << 141 << QByteArray();
+                QTest::addRow("%s -, -j %s, reader gone, SIGPIPE ignored", option, jobs)
+                    << QStringLiteral("trap '' PIPE; ") + pipeline << 1 << QByteArray("Cannot write file - - (Broken pipe)\n");
+            }
+        }
         QTest::newRow("a process substitution is read") << "\"$0\" --check <(cat src/good.bmp) >/dev/null" << 0 << QByteArray();
         // As Unix tools end when their reader goes: by the signal.
         QTest::newRow("--check, reader gone") << "files=$(yes src/good.bmp | head -5000); \"$0\" --check $files | head -1 >/dev/null; exit ${PIPESTATUS[0]}"

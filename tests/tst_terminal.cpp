@@ -265,7 +265,7 @@ private slots:
         QVERIFY2(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1, run.screen.constData());
         for (const char *raw : {"\x1b", "\t", "\x9b", "\xe2\x80\xae"})
             QVERIFY2(!run.screen.contains(raw), run.screen.constData());
-        QCOMPARE(run.screen.count('\n'), 2);   // the --check line and the failure line
+        QCOMPARE(run.screen.count('\n'), 3);   // the --check line, the failure line and the sum
         QVERIFY2(run.screen.contains(shown + ": 200 colours, 8-bit\r\n"), run.screen.constData());
         QVERIFY2(run.screen.contains("Cannot open file - missing-" + shown + "\r\n"), run.screen.constData());
         for (const QByteArray &line : run.screen.split('\n'))
@@ -340,11 +340,12 @@ private slots:
     // file is finished and the program ends as if it had not been pressed.
     void interruptWhileWritingTheLastFile()
     {
+        // One FILE: no sum of a batch either.
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("last")));
         const TerminalRun run = runOnTerminal({CLI_PATH, "--dest", "last", "large/0.bmp"}, dir_.path(), 80,
                                               {.signalAfter = "<fsync>", .toSend = {SIGINT}, .holdSync = true});
         QVERIFY2(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0, run.screen.constData());
-        QVERIFY(!run.screen.contains("interrupted"));
+        QVERIFY(!run.screen.contains("interrupted") && !run.screen.contains("files:"));
         QCOMPARE(ReadFileBytes(dir_.filePath(QStringLiteral("last/0.bmp"))), largeOutput_);
     }
 
@@ -356,6 +357,7 @@ private slots:
         const TerminalRun run = runOnTerminal({"/bin/sh", "-c", "exec " CLI_PATH " --dest paced in/0*.bmp in/1*.bmp"}, dir_.path(), 80);
         QVERIFY2(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0, run.screen.right(300).constData());
         QCOMPARE(QDir(dir_.filePath(QStringLiteral("paced"))).entryList(QDir::Files).size(), 200);
+        QVERIFY2(run.screen.endsWith("\r200 files: 200 converted\r\n"), run.screen.right(100).constData());
         const qsizetype redraws = run.screen.count("\r[");
         QVERIFY2(redraws >= 1 && redraws < 30, qPrintable(QString::number(redraws)));
     }
@@ -365,8 +367,8 @@ private slots:
         QTest::addColumn<QByteArray>("redirect");   // the stream sent to a file instead
         QTest::addColumn<QByteArray>("inFile");     // what the file holds, exactly
         QTest::addColumn<QByteArray>("onScreen");   // what the terminal shows
-        QTest::newRow("standard output to a file") << QByteArray(">")
-            << QByteArray("tab\t.bmp: 200 colours, 8-bit\n") << QByteArray("Cannot open file - missing?.bmp\r\n");
+        QTest::newRow("standard output to a file") << QByteArray(">") << QByteArray("tab\t.bmp: 200 colours, 8-bit\n")
+            << QByteArray("Cannot open file - missing?.bmp\r\n2 files: 1 can be converted, 1 refused\r\n");
         QTest::newRow("standard error to a file") << QByteArray("2>")
             << QByteArray("Cannot open file - missing\t.bmp\n") << QByteArray("tab?.bmp: 200 colours, 8-bit\r\n");
     }
@@ -388,10 +390,18 @@ private slots:
         QCOMPARE(run.screen.contains("\r[1/2]"), redirect == ">");
     }
 
+    void standardOutputOnATerminal_data()
+    {
+        QTest::addColumn<QByteArray>("option");
+        QTest::newRow("--dest -") << QByteArray("--dest");
+        QTest::newRow("-o -") << QByteArray("-o");
+        QTest::newRow("--output -") << QByteArray("--output");
+    }
     // A picture is not written to a terminal.
     void standardOutputOnATerminal()
     {
-        const TerminalRun run = runOnTerminal({CLI_PATH, "--dest", "-", "in/000.bmp"}, dir_.path(), 80);
+        QFETCH(QByteArray, option);
+        const TerminalRun run = runOnTerminal({CLI_PATH, option.constData(), "-", "in/000.bmp"}, dir_.path(), 80);
         QVERIFY2(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2, run.screen.constData());
         QVERIFY2(run.screen.startsWith("bmp24to8-cli: Standard output is a terminal"), run.screen.constData());
         QVERIFY(!run.screen.contains("BM"));
@@ -431,14 +441,18 @@ private slots:
         const TerminalRun run = runOnTerminal({CLI_PATH, "-j", "1", "--dest", "narrow", name, "in/001.bmp"}, dir_.path(), columns,
                                               {.slowSync = 150});
         QVERIFY2(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0, run.screen.constData());
-        QVERIFY2(!run.screen.contains('\n'), run.screen.constData());
+        // The status line, before the batch's sum, which is a line as any other.
+        const QByteArray sum = "2 files: 2 converted\r\n";
+        QVERIFY2(run.screen.endsWith(sum), run.screen.constData());
+        const QByteArray status = run.screen.chopped(sum.size());
+        QVERIFY2(!status.contains('\n'), status.constData());
         for (const QByteArray &text : shown)
-            QVERIFY2(run.screen.contains(text), text.constData());
+            QVERIFY2(status.contains(text), text.constData());
         for (const QByteArray &text : neverShown)
-            QVERIFY2(!run.screen.contains(text), text.constData());
-        for (const QByteArray &drawn : run.screen.split('\r'))
+            QVERIFY2(!status.contains(text), text.constData());
+        for (const QByteArray &drawn : status.split('\r'))
             QVERIFY2(terminalColumns(drawn) <= columns - 1, drawn.constData());
-        QVERIFY(run.screen.endsWith('\r') && run.screen.split('\r').at(run.screen.count('\r') - 1).trimmed().isEmpty());
+        QVERIFY(status.endsWith('\r') && status.split('\r').at(status.count('\r') - 1).trimmed().isEmpty());
     }
 };
 
