@@ -3,7 +3,10 @@
 #include "bmp24to8/platform.h"
 #include "readahead.h"
 
+#include <cerrno>
 #include <exception>
+#include <string>
+#include <system_error>
 
 namespace files {
 
@@ -18,16 +21,16 @@ class FileSource final : public ByteSource
 public:
     explicit FileSource(std::unique_ptr<platform::InputFile> file) : file_(std::move(file)) {}
 
-    std::int64_t size() override { return file_->size(); }
+    std::int64_t size() override { return kept(file_->size()); }
     std::int64_t read(char *to, std::int64_t count) override
     {
         stopReadingAhead();
-        return file_->read(to, count);
+        return kept(file_->read(to, count));
     }
     bool seek(std::int64_t offset) override
     {
         stopReadingAhead();
-        return file_->seek(offset);
+        return kept(file_->seek(offset) ? 0 : -1) == 0;
     }
     std::int64_t position() override { return ahead_ ? aheadFrom_ + ahead_->handedOut() : file_->position(); }
     std::int64_t lend(const char *&bytes, std::int64_t count) override
@@ -48,10 +51,24 @@ public:
                 return kDoesNotLend;
             }
         }
-        return ahead_->next(bytes);
+        const std::int64_t got = ahead_->next(bytes);
+        if (got < 0)
+            error_ = ahead_->error();
+        return got;
     }
 
+    // The system's reason (an errno) for the last call that failed, or 0.
+    int error() const { return error_; }
+
 private:
+    // A result of the file's; a failure's reason is kept.
+    std::int64_t kept(std::int64_t result)
+    {
+        if (result < 0)
+            error_ = errno;
+        return result;
+    }
+
     static constexpr std::int64_t kReadAheadFrom = std::int64_t(4) << 20;
 
     // The file is this thread's again, at the position the reading came to.
@@ -67,7 +84,14 @@ private:
     std::unique_ptr<platform::InputFile> file_;
     std::unique_ptr<ReadAhead> ahead_;
     std::int64_t aheadFrom_ = 0;
+    int error_ = 0;
 };
+
+// The line's reason for an errno; none for 0.
+std::string ReasonOfError(int error)
+{
+    return error != 0 ? ReasonOf(std::error_code(error, std::generic_category())) : std::string();
+}
 
 } // namespace
 
@@ -79,10 +103,15 @@ std::unique_ptr<ByteSource> OpenSourceFile(const std::string &path)
 
 Problem PrepareFile(const std::string &sourcePath, Prepared &prepared, ConversionHost &host)
 {
-    const std::unique_ptr<ByteSource> source = OpenSourceFile(sourcePath);
-    if (!source)
-        return {Failure::CannotOpen};
-    return PrepareSource(*source, prepared, host);
+    // A file that cannot be opened or read is reported with the system's reason.
+    std::unique_ptr<platform::InputFile> file = platform::InputFile::Open(sourcePath);
+    if (!file)
+        return {Failure::CannotOpen, 0, 0, ReasonOfError(errno)};
+    FileSource source(std::move(file));
+    Problem problem = PrepareSource(source, prepared, host);
+    if (problem.failure == Failure::CannotOpen && problem.reason.empty())
+        problem.reason = ReasonOfError(source.error());
+    return problem;
 }
 
 Problem WritePictureFile(const Prepared &prepared, const std::string &destinationPath)

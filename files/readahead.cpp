@@ -1,6 +1,7 @@
 #include "readahead.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace files {
 
@@ -41,10 +42,13 @@ void ReadAhead::readBlocks()
         std::int64_t got = 0;
         while (size < wanted && (got = file_.read(block.bytes.data() + size, wanted - size)) > 0)
             size += got;
+        const int error = got < 0 ? errno : 0;
         left_ -= size;
         {
             std::lock_guard<std::mutex> hold(lock_);
             block.size = size > 0 ? size : got;
+            if (size == 0 && got < 0)
+                error_ = error;
             ++filled_;
         }
         changed_.notify_all();

@@ -30,6 +30,8 @@ public:
     std::int64_t next(const char *&bytes);
     // How many bytes were handed out.
     std::int64_t handedOut() const { return handedOut_; }
+    // The system's reason (an errno) once next() has said that reading failed.
+    int error() const { return error_; }
 
 private:
     static constexpr int kBlocks = 4;
@@ -48,6 +50,7 @@ private:
     platform::InputFile &file_;
     std::int64_t left_;
     std::int64_t handedOut_ = 0;
+    int error_ = 0;   // set with a failed block, under the lock
     Block blocks_[kBlocks];
     int first_ = 0;       // the block lent, or next to be
     int filled_ = 0;      // blocks read and not yet given back, the one lent among them

@@ -2,6 +2,8 @@
 #include "bmp24to8/platform.h"
 #include "filecalls.h"
 
+#include <cerrno>
+
 #ifdef _WIN32
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,8 +33,10 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string &path)
 {
     const std::filesystem::path name(std::u8string(path.begin(), path.end()));
     std::error_code error;
-    if (!std::filesystem::is_regular_file(name, error))
+    if (!std::filesystem::is_regular_file(name, error)) {
+        errno = std::filesystem::is_directory(name, error) ? EISDIR : std::filesystem::exists(name, error) ? 0 : ENOENT;
         return nullptr;
+    }
     std::FILE *file = _wfopen(name.c_str(), L"rb");
     if (!file)
         return nullptr;
@@ -76,12 +79,21 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string &path)
     const int fd = fileCalls().openat(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0)
         return nullptr;
+    // Why it cannot be read, for the message: the failed call's reason, a
+    // folder's, or none for another kind of file.
     struct stat status;
-    if (fileCalls().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
-        fileCalls().close(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<InputFile>(new InputFile(fd));
+    int error = 0;
+    if (fileCalls().fstat(fd, &status) != 0)
+        error = errno;
+    else if (!S_ISREG(status.st_mode))
+        error = S_ISDIR(status.st_mode) ? EISDIR : 0;
+    else if (fcntl(fd, F_SETFL, 0) == 0)
+        return std::unique_ptr<InputFile>(new InputFile(fd));
+    else
+        error = errno;
+    fileCalls().close(fd);
+    errno = error;
+    return nullptr;
 }
 
 InputFile::~InputFile()

@@ -149,7 +149,7 @@ private slots:
                                 QStringLiteral("src/sub/../good.bmp"), QStringLiteral("src/missing.bmp")});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QByteArray());
-        QCOMPARE(result.err, QByteArray("File Not BMP - src/bad.bmp\nCannot open file - src/missing.bmp\n"));
+        QCOMPARE(result.err, QByteArray("File Not BMP - src/bad.bmp\nCannot open file - src/missing.bmp (No such file or directory)\n"));
         QVERIFY(!QFile::exists(path(QStringLiteral("out/bad.bmp"))));
         const SampleSource good{.width = 3, .height = 2, .pixel = [](int x, int) { return DistinctColour(x); }};
         QCOMPARE(CompareWithSource(path(QStringLiteral("out/good.bmp")), good), QString());
@@ -241,7 +241,7 @@ private slots:
         QTest::newRow("--dest=- --placement=boot") << QStringList{"--dest=-", "--placement=boot", "src/good.bmp"} << "" << 0
                                                    << QByteArray("<good>") << QByteArray();
         QTest::newRow("-- ends the options") << QStringList{"--check", "--", "--version"} << "" << 1 << QByteArray()
-                                             << QByteArray("Cannot open file - --version\n");
+                                             << QByteArray("Cannot open file - --version (No such file or directory)\n");
         for (const int colours : {17, 256})
             QTest::addRow("--check, %d colours, 4-bit wanted", colours)
                 << QStringList{"--check", QStringLiteral("src/c%1.bmp").arg(colours)} << "" << 0
@@ -394,7 +394,7 @@ private slots:
                                                                      "\"$(printf 'caf\\351.bmp')\" \"$(printf 'gon\\351.bmp')\""),
                                 QStringLiteral(CLI_PATH)},
                                {}, QStringLiteral("/bin/sh"));
-        QCOMPARE(result.err, QByteArray("Cannot open file - gon\xe9.bmp\n"));
+        QCOMPARE(result.err, QByteArray("Cannot open file - gon\xe9.bmp (No such file or directory)\n"));
         QCOMPARE(result.exitCode, 1);
         struct stat status;
         QCOMPARE(::stat((folder + "/" + name).constData(), &status), 0);

@@ -217,10 +217,13 @@ private slots:
     void sourcesThatAreNotFiles()
     {
         QVERIFY(QDir().mkpath(path(QStringLiteral("folder.bmp"))));
-        for (const QString &name : {QStringLiteral("folder.bmp"), QStringLiteral("missing.bmp")})
-            QCOMPARE(refuse(path(name)), QStringList{QStringLiteral("Cannot open file - ") + path(name)});
+        QCOMPARE(refuse(path(QStringLiteral("folder.bmp"))),
+                 QStringList{QStringLiteral("Cannot open file - ") + path(QStringLiteral("folder.bmp")) + QStringLiteral(" (Is a directory)")});
+        QCOMPARE(refuse(path(QStringLiteral("missing.bmp"))),
+                 QStringList{QStringLiteral("Cannot open file - ") + path(QStringLiteral("missing.bmp")) + QStringLiteral(" (No such file or directory)")});
 #ifdef Q_OS_UNIX
-        // Opening a pipe would wait for a writer; it is refused without opening it.
+        // Opening a pipe would wait for a writer; it is refused without opening
+        // it, and the system has no reason to give.
         const QString fifo = path(QStringLiteral("pipe.bmp"));
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QCOMPARE(refuse(fifo), QStringList{QStringLiteral("Cannot open file - ") + fifo});

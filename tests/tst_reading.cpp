@@ -204,17 +204,19 @@ private slots:
     void unreadableSources_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("missing file") << QStringLiteral("missing.bmp");
-        QTest::newRow("a folder") << QStringLiteral("folder.bmp");
+        QTest::addColumn<QString>("reason");   // the system's, after the line
+        QTest::newRow("missing file") << QStringLiteral("missing.bmp") << QStringLiteral(" (No such file or directory)");
+        QTest::newRow("a folder") << QStringLiteral("folder.bmp") << QStringLiteral(" (Is a directory)");
     }
     void unreadableSources()
     {
         QFETCH(QString, name);
+        QFETCH(QString, reason);
         QDir(files_.dir.path()).mkdir(QStringLiteral("folder.bmp"));
         const QString path = files_.dir.filePath(name);
         FakeHost host;
         QCOMPARE(ConvertFile(path, files_.destination, host), ConvertOutcome::Failed);
-        QCOMPARE(host.errors, QStringList{QStringLiteral("Cannot open file - ") + path});
+        QCOMPARE(host.errors, QStringList{QStringLiteral("Cannot open file - ") + path + reason});
         QVERIFY(!QFile::exists(files_.destination));
     }
 

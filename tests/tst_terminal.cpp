@@ -267,7 +267,7 @@ private slots:
             QVERIFY2(!run.screen.contains(raw), run.screen.constData());
         QCOMPARE(run.screen.count('\n'), 3);   // the --check line, the failure line and the sum
         QVERIFY2(run.screen.contains(shown + ": 200 colours, 8-bit\r\n"), run.screen.constData());
-        QVERIFY2(run.screen.contains("Cannot open file - missing-" + shown + "\r\n"), run.screen.constData());
+        QVERIFY2(run.screen.contains("Cannot open file - missing-" + shown + " (No such file or directory)\r\n"), run.screen.constData());
         for (const QByteArray &line : run.screen.split('\n'))
             for (const QByteArray &drawn : line.split('\r'))
                 QVERIFY2(drawn.size() <= 49 || !drawn.startsWith('['), drawn.constData());
@@ -282,7 +282,7 @@ private slots:
                                                                       .arg(QString::fromLatin1(escaped)), QStringLiteral(CLI_PATH)});
         QVERIFY(piped.waitForFinished(60000));
         QCOMPARE(piped.readAllStandardOutput(), name + ": 200 colours, 8-bit\n");
-        QCOMPARE(piped.readAllStandardError(), "Cannot open file - missing-" + name + "\n");
+        QCOMPARE(piped.readAllStandardError(), "Cannot open file - missing-" + name + " (No such file or directory)\n");
         QCOMPARE(::unlink((folder + "/" + name).constData()), 0);   // Qt could not remove every name
     }
 
@@ -368,9 +368,9 @@ private slots:
         QTest::addColumn<QByteArray>("inFile");     // what the file holds, exactly
         QTest::addColumn<QByteArray>("onScreen");   // what the terminal shows
         QTest::newRow("standard output to a file") << QByteArray(">") << QByteArray("tab\t.bmp: 200 colours, 8-bit\n")
-            << QByteArray("Cannot open file - missing?.bmp\r\n2 files: 1 can be converted, 1 refused\r\n");
+            << QByteArray("Cannot open file - missing?.bmp (No such file or directory)\r\n2 files: 1 can be converted, 1 refused\r\n");
         QTest::newRow("standard error to a file") << QByteArray("2>")
-            << QByteArray("Cannot open file - missing\t.bmp\n") << QByteArray("tab?.bmp: 200 colours, 8-bit\r\n");
+            << QByteArray("Cannot open file - missing\t.bmp (No such file or directory)\n") << QByteArray("tab?.bmp: 200 colours, 8-bit\r\n");
     }
     // Each stream is what it is: a name goes to a file byte for byte and to
     // the terminal made harmless, and the status line only to a terminal.

@@ -278,8 +278,10 @@ private slots:
                 QVERIFY2(outcome == ConvertOutcome::Written && host.errors.isEmpty(), where);
                 QVERIFY2(now == expected, where);
             } else if (readCalls.contains(call)) {
-                // The source cannot be read: nothing is written.
-                QVERIFY2(outcome == ConvertOutcome::Failed && host.errors == QStringList{readLine},
+                // The source cannot be read: nothing is written, and the line
+                // gives the system's reason.
+                const QString reason = QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(error)));
+                QVERIFY2(outcome == ConvertOutcome::Failed && host.errors == QStringList{readLine + reason},
                          qPrintable(where + QStringLiteral(": ") + host.errors.join(QLatin1Char('|'))));
                 QVERIFY2(now == (existing ? old : QByteArray()), where);
             } else {

@@ -91,7 +91,7 @@ win --dest out 'names\žluťoučký kůň.bmp' "names/图片 1.bmp" "names/chyb�
 check "names beyond ASCII: status $status" [ "$status" = 1 ]
 check "names beyond ASCII: outputs" cmp -s "out/žluťoučký kůň.bmp" expected.bmp
 check "names beyond ASCII: CJK output" cmp -s "out/图片 1.bmp" expected.bmp
-check "names beyond ASCII: the refusal line '$(text err)'" [ "$(text err)" = "Cannot open file - names/chybí ž.bmp" ]
+check "names beyond ASCII: the refusal line '$(text err)'" [ "$(text err)" = "Cannot open file - names/chybí ž.bmp (No such file or directory)" ]
 mkdir names/folder.bmp   # a wildcard takes files only, not folders whose names match
 win --dest out 'names\*.bmp' 2>err; status=$?
 check "a wildcard with a backslash: status $status" [ "$status" = 0 ]

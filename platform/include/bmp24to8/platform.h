@@ -130,7 +130,9 @@ class InputFile
 {
 public:
     // Anything but a regular file (a folder, a pipe, a device) gives nullptr
-    // without waiting for it, as does a file that cannot be opened.
+    // without waiting for it, as does a file that cannot be opened; errno then
+    // says why (EISDIR for a folder, 0 for another kind of file). A failed
+    // call below leaves the system's reason in errno too.
     static std::unique_ptr<InputFile> Open(const std::string &path);
     ~InputFile();
     InputFile(const InputFile &) = delete;
