@@ -741,12 +741,20 @@ private:
             status_.show(int(first + 1), int(plan_.jobs.size()), plan_.jobs[first].source, steps_[first]);
     }
 
-    // A FILE's failure line. The first picture refused for a newer header is
-    // followed by the way through, on a line of the program's own, so that
-    // the failure lines stay as they are.
+    // A FILE's failure line. The first picture refused for a newer header,
+    // and the first whose placement cannot be made, are followed by the way
+    // through, on a line of the program's own, so that the failure lines
+    // stay as they are.
     void report(const Problem &problem, const Job &job)
     {
         PrintLine(stderr, FailureLine(problem, job.source, job.destination));
+        // The colour bound for index 0 stood at index 1: the other placement
+        // binds the other colour to index 0, and none moves nothing.
+        if (problem.failure == Failure::TryDifferentOptimization && !placementHinted_) {
+            placementHinted_ = true;
+            const std::string other = plan_.placement == PalettePlacement::Dos ? "boot" : "dos";
+            PrintLine(stderr, kProgram + ": hint: --placement " + other + " converts such a picture, as --placement none does");
+        }
         const bool newer = problem.headerSize == 108 || problem.headerSize == 124;
         if (problem.failure == Failure::HeaderSizeMismatch && newer && !plan_.newerHeaders && !hinted_) {
             hinted_ = true;
@@ -776,6 +784,7 @@ private:
     bool startedAll_ = false;
     bool stopStarting_ = false;
     bool hinted_ = false;
+    bool placementHinted_ = false;
     bool showProgress_;
     StatusLine status_;
 };

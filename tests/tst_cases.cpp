@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,9 +94,27 @@ private slots:
             QCOMPARE(cli.exitCode(), 0);
             QCOMPARE(Digest(ReadFile(out.filePath(picture))), expected);
         } else {
-            QCOMPARE(cli.readAllStandardError().split('\n').first(), QByteArray(expected).replace("{}", picture.toUtf8()));
+            const QByteArrayList lines = cli.readAllStandardError().split('\n');
+            QCOMPARE(lines.first(), QByteArray(expected).replace("{}", picture.toUtf8()));
             QCOMPARE(cli.exitCode(), 1);
             QVERIFY(QDir(out.path()).isEmpty());
+            // A placement that cannot be made is followed by the one that
+            // can, which does convert the picture.
+            if (expected.startsWith("Try different optimization")) {
+                static const QRegularExpression hint(QStringLiteral("^bmp24to8-cli: hint: --placement (dos|boot) converts such a picture, "
+                                                                    "as --placement none does$"));
+                const QString other = hint.match(QString::fromUtf8(lines.value(1))).captured(1);
+                QVERIFY2(!other.isEmpty() && !options.contains(other), lines.value(1).constData());
+                QStringList instead = options;
+                if (const qsizetype at = instead.indexOf(QStringLiteral("--placement")); at >= 0)
+                    instead.removeAt(at + 1), instead.removeAt(at);
+                instead << QStringLiteral("--placement") << other;
+                QProcess again;
+                again.setWorkingDirectory(QStringLiteral(CASES_FOLDER));
+                again.start(QStringLiteral(CLI_PATH), instead + QStringList{QStringLiteral("--dest"), out.path(), picture});
+                QVERIFY(again.waitForFinished(60000));
+                QCOMPARE(again.exitCode(), 0);
+            }
         }
     }
 

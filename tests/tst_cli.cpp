@@ -58,6 +58,9 @@ private slots:
         QVERIFY(WriteFileBytes(path(QStringLiteral("src/good.bmp")),
                                MakeSource({.width = 3, .height = 2, .pixel = [](int x, int) { return DistinctColour(x); }})));
         QVERIFY(WriteFileBytes(path(QStringLiteral("src/bad.bmp")), "not a picture"));
+        // The darkest colour second: the DOS placement cannot be made.
+        QVERIFY(WriteFileBytes(path(QStringLiteral("src/dark-second.bmp")),
+                               MakeSource({.width = 2, .height = 1, .pixel = [](int x, int) { return x ? Bgr{} : Bgr{255, 255, 255}; }})));
         // An output of 1 MB, more than a pipe holds.
         QVERIFY(WriteFileBytes(path(QStringLiteral("src/large.bmp")), MakeSource({.width = 1000, .height = 1000, .pixel = [](int x, int y) { return DistinctColour((x + y) % 2); }})));
         QVERIFY(WriteFileBytes(path(QStringLiteral("afile")), "x"));
@@ -187,7 +190,8 @@ private slots:
         const Run result = run(options + QStringList{QStringLiteral("--dest"), QStringLiteral("out"), QStringLiteral("src/black.bmp")});
         QCOMPARE(result.exitCode, exitCode);
         if (bits == 0) {
-            QCOMPARE(result.err, QByteArray("Try different optimization - src/black.bmp\n"));
+            QCOMPARE(result.err, QByteArray("Try different optimization - src/black.bmp\n"
+                                            "bmp24to8-cli: hint: --placement dos converts such a picture, as --placement none does\n"));
             QVERIFY(!QFile::exists(output));
             return;
         }
@@ -234,7 +238,8 @@ private slots:
                                   << QByteArray();
         QTest::newRow("--check") << QStringList{"--check", "src/good.bmp", "src/bad.bmp", "src/black.bmp"} << "" << 1
                                  << QByteArray("src/good.bmp: 3 colours, 4-bit\n")
-                                 << QByteArray("File Not BMP - src/bad.bmp\nTry different optimization - src/black.bmp\n");
+                                 << QByteArray("File Not BMP - src/bad.bmp\nTry different optimization - src/black.bmp\n"
+                                               "bmp24to8-cli: hint: --placement dos converts such a picture, as --placement none does\n");
         QTest::newRow("--output=PATH") << QStringList{"--output=out/output.bmp", "src/good.bmp"} << "" << 0 << QByteArray()
                                        << QByteArray();
         QTest::newRow("-oPATH") << QStringList{"-oout/output.bmp", "src/good.bmp"} << "" << 0 << QByteArray() << QByteArray();
@@ -248,6 +253,13 @@ private slots:
                 << QStringLiteral("src/c%1.bmp: %1 colours, 8-bit\n").arg(colours).toUtf8() << QByteArray();
         QTest::newRow("--check, one colour") << QStringList{"--check", "--placement", "dos", "src/black.bmp"} << "" << 0
                                              << QByteArray("src/black.bmp: 1 colour, 4-bit\n") << QByteArray();
+        // The darkest colour comes second: the DOS placement cannot be made,
+        // the boot-screen one can; said once for the run.
+        QTest::newRow("DOS placement cannot be made") << QStringList{"--check", "--placement", "dos", "src/dark-second.bmp", "src/dark-second.bmp"}
+            << "" << 1 << QByteArray()
+            << QByteArray("Try different optimization - src/dark-second.bmp\n"
+                          "bmp24to8-cli: hint: --placement boot converts such a picture, as --placement none does\n"
+                          "Try different optimization - src/dark-second.bmp\n");
         QTest::newRow("--check, /dev/stdin") << QStringList{"--check", "/dev/stdin"} << "src/good.bmp" << 0
                                              << QByteArray("/dev/stdin: 3 colours, 4-bit\n") << QByteArray();
         QTest::newRow("--check, 8-bit, standard input") << QStringList{"--check", "--no-four-bit", "-"} << "src/good.bmp" << 0
