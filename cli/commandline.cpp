@@ -380,23 +380,12 @@ std::string PathInFolder(std::string folder, const std::string &name)
 }
 
 // Prepares one FILE's picture: standard input, pipes and terminals are read
-// whole, anything else is opened as a file.
+// as streams, part after part, anything else is opened as a file.
 Problem Prepare(const std::string &source, Prepared &picture, CommandLineHost &host)
 {
-    std::string bytes;
-    const std::optional<platform::StreamRead> read =
-        platform::ReadStream(source == kStandardStream ? std::string() : source, bytes);
-    if (!read)
-        return files::PrepareFile(source, picture, host);
-    switch (*read) {
-    case platform::StreamRead::Complete:
-        return PrepareBytes(bytes, picture, host);
-    case platform::StreamRead::Interrupted:
-        return {Failure::Aborted};
-    case platform::StreamRead::Failed:
-        break;
-    }
-    return {Failure::CannotOpen};
+    if (std::optional<Problem> problem = files::PrepareStream(source == kStandardStream ? std::string() : source, picture, host))
+        return *problem;
+    return files::PrepareFile(source, picture, host);
 }
 
 // Converts, writes or checks one FILE; a check's line goes to `checkLine`.
@@ -434,8 +423,8 @@ struct Outcome
     std::unique_ptr<platform::Replacement> unfinished;   // its file's last step, still to come
 };
 
-// Standard input is held whole in memory; when it does not fit, that FILE is
-// refused like a picture too large to index, and the run goes on.
+// A picture whose indexes do not fit in memory is refused, and the run goes
+// on.
 Outcome RunJobSafely(const Job &job, bool checkOnly, CommandLineHost &host, bool finishedElsewhere)
 {
     Outcome outcome;

@@ -307,7 +307,8 @@ private:
     {
         if (pendingSkip_ > 0) {
             const std::int64_t to = source_.position() + pendingSkip_;
-            if (to > source_.size() || !source_.seek(to)) {
+            const std::int64_t size = source_.size();
+            if ((size != ByteSource::kSizeUnknown && to > size) || !source_.seek(to)) {
                 endOfFile_ = true;
                 return false;
             }

@@ -10,18 +10,52 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace bmp24to8 {
 
 namespace {
 
+// A stream's size: what was read of it and what is left. Unknown when it
+// cannot be read to its end.
+std::int64_t SizeOfStream(ByteSource &source)
+{
+    std::int64_t size = source.position();
+    std::string rest(std::size_t(1) << 16, '\0');
+    for (std::int64_t got; (got = source.read(rest.data(), std::int64_t(rest.size()))) != 0; size += got) {
+        if (got < 0)
+            return ByteSource::kSizeUnknown;
+    }
+    return size;
+}
+
 Problem ReadAndIndex(ByteSource &source, Picture &picture, ConversionHost &host)
 {
     SourceHeader header;
     if (Problem problem = ReadSourceHeader(source, header, host.newerHeadersAccepted()))
         return problem;
-    return IndexColours(source, header, picture, host);
+    // A file too short for its header is refused before its pixels are read.
+    // A stream's size is known only at its end: where its pixels could not all
+    // be read or held, it is read to the end, and the tests of its size go
+    // first, as they do for a file. A stop asked for by the user stops.
+    const bool stream = header.fileSize == ByteSource::kSizeUnknown;
+    Problem problem;
+    try {
+        problem = IndexColours(source, header, picture, host);
+    } catch (const std::bad_alloc &) {
+        if (!stream)
+            throw;
+        picture = Picture{};
+        if (Problem sizeProblem = SizeProblem(header, SizeOfStream(source)))
+            return sizeProblem;
+        throw;
+    }
+    if (problem && stream && problem.failure != Failure::Aborted && problem.failure != Failure::Interrupted) {
+        if (Problem sizeProblem = SizeProblem(header, SizeOfStream(source)))
+            return sizeProblem;
+    }
+    return problem;
 }
 
 // The steps between reading and writing.

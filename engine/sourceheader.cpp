@@ -12,24 +12,33 @@ namespace bmp24to8 {
 
 Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHeaders)
 {
-    const std::int64_t fileSize = source.size();
-    if (fileSize < 0)
+    std::int64_t fileSize = source.size();
+    const bool stream = fileSize == ByteSource::kSizeUnknown;
+    if (fileSize < 0 && !stream)
         return {Failure::CannotOpen};
     const std::int64_t largestHeader = bmp::kFileHeaderSize + (newerHeaders ? bmp::kVersion5InfoHeaderSize : bmp::kInfoHeaderSize);
-    const std::int64_t available = std::min(fileSize, largestHeader);
+    std::int64_t available = stream ? largestHeader : std::min(fileSize, largestHeader);
     std::string bytes(size_t(available), '\0');
     for (std::int64_t got = 0; got < available;) {
         const std::int64_t read = source.read(bytes.data() + got, available - got);
+        if (read == 0 && stream) {
+            // A stream shorter than the largest header: its size is known now.
+            fileSize = available = got;
+            bytes.resize(size_t(got));
+            break;
+        }
         if (read <= 0)
             return {Failure::CannotOpen};
         got += read;
     }
+    // Until a stream's end is known, the tests below take it to be long enough.
+    const std::int64_t knownSize = fileSize == ByteSource::kSizeUnknown ? std::numeric_limits<std::int64_t>::max() : fileSize;
     const auto read = [&bytes](const bmp::Field &field) {
         return std::string_view(bytes).substr(size_t(field.offset), size_t(field.size));
     };
     // Each test runs once the bytes of its fields are there; before that the
     // file is too short.
-    const auto holds = [fileSize](const bmp::Field &field) { return fileSize >= field.end(); };
+    const auto holds = [knownSize](const bmp::Field &field) { return knownSize >= field.end(); };
 
     if (!holds(bmp::field::signature) || read(bmp::field::signature) != std::string_view("BM"))
         return {Failure::NotBmp};
@@ -51,7 +60,7 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
         return {Failure::NotTwentyFourBit};
 
     // From here on every test needs the whole header.
-    if (fileSize < headerSize)
+    if (knownSize < headerSize)
         return {Failure::Truncated};
     if (DWordToNumber(read(bmp::field::compression)) != 0)
         return {Failure::Compressed};
@@ -70,20 +79,30 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
     if (bmp::pixelDataOffset(false) + rows * bmp::eightBitRowBytes(width) > bmp::kLargestFile)
         return {Failure::InvalidDimensions};
 
-    if (pixelDataOffset < headerSize || pixelDataOffset > fileSize)
+    if (pixelDataOffset < headerSize)
         return {Failure::BadPixelDataOffset};
-
-    // Bounded by the dimension test above: rows x row bytes stays far below 2^63.
-    if (rows > 0 && width > 0) {
-        const std::int64_t lastPixelEnd = pixelDataOffset + (rows - 1) * bmp::sourceRowBytes(width) + 3 * std::int64_t(width);
-        if (lastPixelEnd > fileSize)
-            return {Failure::Truncated};
-    }
 
     header.width = width;
     header.rows = rows;
     header.topDown = height < 0;
     header.pixelDataOffset = pixelDataOffset;
+    header.fileSize = fileSize;
+    return SizeProblem(header, fileSize);
+}
+
+Problem SizeProblem(const SourceHeader &header, std::int64_t fileSize)
+{
+    if (fileSize == ByteSource::kSizeUnknown)
+        return {};
+    if (header.pixelDataOffset > fileSize)
+        return {Failure::BadPixelDataOffset};
+    // Bounded by the dimension test: rows x row bytes stays far below 2^63.
+    if (header.rows > 0 && header.width > 0) {
+        const std::int64_t lastPixelEnd =
+            header.pixelDataOffset + (header.rows - 1) * bmp::sourceRowBytes(header.width) + 3 * std::int64_t(header.width);
+        if (lastPixelEnd > fileSize)
+            return {Failure::Truncated};
+    }
     return {};
 }
 

@@ -20,6 +20,7 @@ struct SourceHeader
     std::int64_t rows = 0;            // |height|
     bool topDown = false;       // negative height: rows stored top row first
     std::int64_t pixelDataOffset = 0;
+    std::int64_t fileSize = 0;        // ByteSource::kSizeUnknown for a stream not yet read to its end
 };
 
 // The tests, in this order: signature, information header size, bits per pixel,
@@ -28,5 +29,11 @@ struct SourceHeader
 // row may be missing). A test whose header bytes are missing gives Truncated.
 // The newer headers of 108 and 124 bytes are accepted only when `newerHeaders`.
 Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHeaders = false);
+
+// The last two tests, which need the file's size: the pixel data offset lies
+// inside the file, and the file holds every pixel byte. A stream's are made
+// once its size is known (the engine reads it to its end when a later step
+// fails), so that it is refused as a file of the same bytes is.
+Problem SizeProblem(const SourceHeader &header, std::int64_t fileSize);
 
 } // namespace bmp24to8

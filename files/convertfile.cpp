@@ -3,6 +3,7 @@
 #include "bmp24to8/platform.h"
 #include "readahead.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <string>
@@ -87,6 +88,45 @@ private:
     int error_ = 0;
 };
 
+// A stream as the engine's source, read part after part as the engine asks,
+// so that its memory is a file's: the engine learns its size at its end.
+class StreamSource final : public ByteSource
+{
+public:
+    explicit StreamSource(std::unique_ptr<platform::InputStream> stream) : stream_(std::move(stream)) {}
+
+    std::int64_t size() override { return kSizeUnknown; }
+    std::int64_t read(char *to, std::int64_t count) override
+    {
+        const std::int64_t got = stream_->read(to, count);
+        if (got == platform::InputStream::kInterrupted) {
+            interrupted_ = true;
+            return -1;
+        }
+        position_ += std::max<std::int64_t>(got, 0);
+        return got;
+    }
+    // Forward only, over the bytes between.
+    bool seek(std::int64_t offset) override
+    {
+        char passed[1 << 16];
+        while (position_ < offset) {
+            if (read(passed, std::min<std::int64_t>(offset - position_, sizeof passed)) <= 0)
+                return false;
+        }
+        return position_ == offset;
+    }
+    std::int64_t position() override { return position_; }
+
+    // Ctrl+C ended a wait for the stream.
+    bool interrupted() const { return interrupted_; }
+
+private:
+    std::unique_ptr<platform::InputStream> stream_;
+    std::int64_t position_ = 0;
+    bool interrupted_ = false;
+};
+
 // The line's reason for an errno; none for 0.
 std::string ReasonOfError(int error)
 {
@@ -112,6 +152,16 @@ Problem PrepareFile(const std::string &sourcePath, Prepared &prepared, Conversio
     if (problem.failure == Failure::CannotOpen && problem.reason.empty())
         problem.reason = ReasonOfError(source.error());
     return problem;
+}
+
+std::optional<Problem> PrepareStream(const std::string &sourcePath, Prepared &prepared, ConversionHost &host)
+{
+    std::optional<std::unique_ptr<platform::InputStream>> stream = platform::InputStream::Open(sourcePath);
+    if (!stream)
+        return std::nullopt;
+    StreamSource source(std::move(*stream));
+    const Problem problem = PrepareSource(source, prepared, host);
+    return source.interrupted() ? Problem{Failure::Aborted} : problem;
 }
 
 Problem WritePictureFile(const Prepared &prepared, const std::string &destinationPath)

@@ -8,6 +8,7 @@
 #include "bmp24to8/platform.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace files {
@@ -26,6 +27,12 @@ std::unique_ptr<bmp24to8::ByteSource> OpenSourceFile(const std::string &path);
 // elsewhere. Preparing closes the file before it returns: only a regular file
 // is read (a folder cannot be, and a pipe or a device could block for ever).
 bmp24to8::Problem PrepareFile(const std::string &sourcePath, bmp24to8::Prepared &prepared, bmp24to8::ConversionHost &host);
+// The same for standard input (an empty path) or a path that names a pipe or
+// a terminal, read part after part as a file is; nothing, having opened
+// nothing, for any other path. Ctrl+C while it waits for the stream gives
+// Failure::Aborted.
+std::optional<bmp24to8::Problem> PrepareStream(const std::string &sourcePath, bmp24to8::Prepared &prepared,
+                                               bmp24to8::ConversionHost &host);
 // Writes a prepared picture atomically: the destination is the old file or the
 // complete new one. It fails (Failure::CannotWrite, with the system's reason)
 // when the destination cannot be created or written: a missing folder, a

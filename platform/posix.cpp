@@ -88,32 +88,6 @@ namespace {
 // never read, so that every waiting thread sees it.
 int interruptWake[2] = {-1, -1};
 
-// Reads `fd` to its end, or until Ctrl+C is pressed: the wait for data ends
-// then, whichever thread the signal reached.
-StreamRead ReadToEnd(int fd, std::string &bytes)
-{
-    char buffer[1 << 16];
-    bytes.clear();
-    for (;;) {
-        if (InterruptRequested())
-            return StreamRead::Interrupted;
-        pollfd ready[2] = {{fd, POLLIN, 0}, {interruptWake[0], POLLIN, 0}};
-        if (poll(ready, interruptWake[0] >= 0 ? 2 : 1, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return StreamRead::Failed;
-        }
-        if (ready[1].revents != 0)
-            continue;
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0)
-            bytes.append(buffer, size_t(got));
-        else if (got == 0)
-            return StreamRead::Complete;
-        else if (errno != EINTR && errno != EAGAIN)
-            return StreamRead::Failed;
-    }
-}
 
 } // namespace
 
@@ -127,10 +101,10 @@ std::optional<std::string> StreamIdentity(const std::string &path)
     return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
 }
 
-std::optional<StreamRead> ReadStream(const std::string &path, std::string &bytes)
+std::optional<std::unique_ptr<InputStream>> InputStream::Open(const std::string &path)
 {
     if (path.empty())
-        return standardInputClosed ? StreamRead::Failed : ReadToEnd(STDIN_FILENO, bytes);
+        return std::unique_ptr<InputStream>(new InputStream(standardInputClosed ? -1 : STDIN_FILENO, false));
     // Files, folders and disks are the file layer's; they are not opened here.
     struct stat status;
     if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) || S_ISBLK(status.st_mode))
@@ -140,11 +114,42 @@ std::optional<StreamRead> ReadStream(const std::string &path, std::string &bytes
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
-    std::optional<StreamRead> result;
     if (fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || isatty(fd)))
-        result = ReadToEnd(fd, bytes);
+        return std::unique_ptr<InputStream>(new InputStream(fd, true));
     ::close(fd);
-    return result;
+    return std::nullopt;
+}
+
+InputStream::~InputStream()
+{
+    if (owned_)
+        ::close(int(handle_));
+}
+
+std::int64_t InputStream::read(char *to, std::int64_t count)
+{
+    // The wait for data ends when Ctrl+C is pressed, whichever thread the
+    // signal reached.
+    const int fd = int(handle_);
+    if (fd < 0)
+        return -1;
+    for (;;) {
+        if (InterruptRequested())
+            return kInterrupted;
+        pollfd ready[2] = {{fd, POLLIN, 0}, {interruptWake[0], POLLIN, 0}};
+        if (poll(ready, interruptWake[0] >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (ready[1].revents != 0)
+            continue;
+        const ssize_t got = ::read(fd, to, size_t(count));
+        if (got >= 0)
+            return got;
+        if (errno != EINTR && errno != EAGAIN)
+            return -1;
+    }
 }
 
 namespace {

@@ -167,21 +167,23 @@ std::optional<std::string> StreamIdentity(const std::string &path)
     return std::string("standard input");
 }
 
-std::optional<StreamRead> ReadStream(const std::string &path, std::string &bytes)
+std::optional<std::unique_ptr<InputStream>> InputStream::Open(const std::string &path)
 {
     if (!path.empty())
         return std::nullopt;
     _setmode(_fileno(stdin), _O_BINARY);
-    char buffer[1 << 16];
-    bytes.clear();
-    for (;;) {
-        const size_t got = std::fread(buffer, 1, sizeof buffer, stdin);
-        bytes.append(buffer, got);
-        if (InterruptRequested())
-            return StreamRead::Interrupted;
-        if (got < sizeof buffer)
-            return std::ferror(stdin) == 0 ? StreamRead::Complete : StreamRead::Failed;
-    }
+    return std::unique_ptr<InputStream>(new InputStream(reinterpret_cast<std::intptr_t>(stdin), false));
+}
+
+InputStream::~InputStream() = default;
+
+std::int64_t InputStream::read(char *to, std::int64_t count)
+{
+    std::FILE *file = reinterpret_cast<std::FILE *>(handle_);
+    const size_t got = std::fread(to, 1, size_t(count), file);
+    if (InterruptRequested())
+        return kInterrupted;
+    return got == 0 && std::ferror(file) != 0 ? -1 : std::int64_t(got);
 }
 
 std::error_code WriteStandardOutput(const std::function<std::string_view()> &nextPart)

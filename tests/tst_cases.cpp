@@ -118,6 +118,30 @@ private slots:
         }
     }
 
+    // The same pictures from a pipe, which is read part after part and whose
+    // size is known only at its end: the same outputs and the same lines,
+    // naming standard input.
+    void fromAPipe_data() { AddCases(); }
+    void fromAPipe()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, expected);
+        QProcess cli;
+        cli.setStandardInputFile(QStringLiteral(CASES_FOLDER "/") + picture);
+        cli.start(QStringLiteral("/bin/bash"),
+                  QStringList{QStringLiteral("-c"), QStringLiteral("cat | \"$0\" \"$@\" --dest - -"), QStringLiteral(CLI_PATH)} + options);
+        QVERIFY(cli.waitForFinished(60000));
+        const QByteArray output = cli.readAllStandardOutput();
+        if (expected.startsWith("sha256 ")) {
+            QCOMPARE(cli.readAllStandardError(), QByteArray());
+            QCOMPARE(Digest(output), expected);
+        } else {
+            QCOMPARE(cli.readAllStandardError().split('\n').first(), QByteArray(expected).replace("{}", "-"));
+            QCOMPARE(output, QByteArray());
+        }
+    }
+
     void severalAtOnce_data()
     {
         QTest::addColumn<QStringList>("options");

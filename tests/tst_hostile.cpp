@@ -389,6 +389,33 @@ private slots:
         for (const QString &name : entriesOf(out_))
             QFile::remove(QDir(out_).filePath(name));
     }
+
+    // A picture from a pipe takes the memory that the same file takes: it is
+    // read part after part, not held whole (192 MiB of 8192 x 8192).
+    void pictureFromAPipeTakesAFilesMemory()
+    {
+        const QString large = path(QStringLiteral("large.bmp"));
+        QByteArray header = MakeSource({.width = 8192, .height = 1}).left(54);
+        PutDWord(header, 22, 8192);
+        QVERIFY(WriteFileBytes(large, header));
+        QVERIFY(QFile::resize(large, 54 + 3 * 8192 * qint64(8192)));
+        const auto peakOf = [this](const QString &command) {
+            QProcess process;
+            process.setWorkingDirectory(dir_.path());
+            process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), command, QStringLiteral(CLI_PATH)});
+            process.waitForFinished(120000);
+            rusage usage{};
+            getrusage(RUSAGE_CHILDREN, &usage);
+            return std::pair(process.exitCode(), qint64(usage.ru_maxrss));   // KiB, the largest child so far
+        };
+        // The largest so far is the file's, then the pipe's if that is larger.
+        const auto [fileStatus, file] = peakOf(QStringLiteral("\"$0\" --placement none --dest - large.bmp >/dev/null"));
+        const auto [pipeStatus, pipe] = peakOf(QStringLiteral("cat large.bmp | \"$0\" --placement none --dest - - >/dev/null"));
+        QFile::remove(large);
+        QCOMPARE(fileStatus, 0);
+        QCOMPARE(pipeStatus, 0);
+        QVERIFY2(pipe * 5 <= file * 6, qPrintable(QStringLiteral("pipe %1 KiB, file %2 KiB").arg(pipe).arg(file)));
+    }
 #endif
 };
 

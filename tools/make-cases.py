@@ -82,6 +82,11 @@ pictures = {
     'header-cut.bmp': bmp(2, 2, lambda x, y: colour(x))[:40],
     'pixels-cut.bmp': bmp(4, 4, lambda x, y: colour(x))[:54 + 30],
     'offset-in-header.bmp': bmp(2, 2, lambda x, y: colour(x), offset=50),
+    # Refusals that a stream, whose size is known only at its end, must give
+    # as a file does: pixels said to start past the end, and a 257th colour
+    # in the first row read of a file cut short.
+    'offset-past-end.bmp': bmp(2, 2, lambda x, y: colour(x), offset=70)[:60],
+    'colours-257-cut.bmp': bmp(300, 4, lambda x, y: (x % 256, x // 256, y))[:-20],
     'negative-width.bmp': bmp(2, 2, lambda x, y: colour(x))[:18] + struct.pack('<i', -2) + bmp(2, 2, lambda x, y: colour(x))[22:],
 }
 

@@ -144,12 +144,17 @@ public:
 
     // The bytes the source holds now, or -1 when that cannot be told. Another
     // program may be cutting a file short while it is read, so this is asked
-    // again where it matters.
+    // again where it matters. A stream, whose end is known only once it is
+    // read, gives kSizeUnknown: the tests of the header that need the size
+    // are then made once the end is reached, with the same outcome as for a
+    // file of the same bytes.
+    static constexpr std::int64_t kSizeUnknown = -2;
     virtual std::int64_t size() = 0;
     // Reads up to `count` bytes at the present position into `to`; returns how
     // many were read, 0 at the end of the source, -1 when reading failed.
     virtual std::int64_t read(char *to, std::int64_t count) = 0;
-    // Moves to `offset` from the first byte; false when that cannot be done.
+    // Moves to `offset` from the first byte; false when that cannot be done
+    // (a stream moves only forward, and not past its end).
     virtual bool seek(std::int64_t offset) = 0;
     virtual std::int64_t position() = 0;
 

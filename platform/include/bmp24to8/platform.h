@@ -53,16 +53,33 @@ void PrepareStandardStreams();
 // time). Two names of one stream ("-" and /dev/stdin) give the same text.
 std::optional<std::string> StreamIdentity(const std::string &path);
 
-// How reading a stream ended.
-enum class StreamRead { Complete, Failed, Interrupted };
-// All of standard input (an empty path), or of a path that names something
-// read from start to end only, as standard input is: a pipe (a named one,
-// /dev/fd/N, a process substitution) or a terminal. Standard input that was
-// closed when the program started cannot be read (Failed). Nothing, having read
-// nothing, when the path names anything else (a regular file, a folder), which
-// is opened as a file. The path is opened once, so a pipe's writer sees one
-// reader. A Ctrl+C ends the read at once: a stream may never end.
-std::optional<StreamRead> ReadStream(const std::string &path, std::string &bytes);
+// Standard input (an empty path), or a path that names something read from
+// start to end only, as standard input is: a pipe (a named one, /dev/fd/N, a
+// process substitution) or a terminal; read part after part as it comes.
+class InputStream
+{
+public:
+    // The stream; nothing, having opened nothing, when the path names
+    // anything else (a regular file, a folder), which is opened as a file.
+    // Standard input that was closed when the program started gives a stream
+    // whose reading fails. The path is opened once, so a pipe's writer sees
+    // one reader.
+    static std::optional<std::unique_ptr<InputStream>> Open(const std::string &path);
+    ~InputStream();
+    InputStream(const InputStream &) = delete;
+    InputStream &operator=(const InputStream &) = delete;
+
+    // Up to `count` bytes, as many as have come; 0 at the end, -1 when
+    // reading failed, kInterrupted when Ctrl+C ended the wait (a stream may
+    // never end).
+    static constexpr std::int64_t kInterrupted = -2;
+    std::int64_t read(char *to, std::int64_t count);
+
+private:
+    InputStream(std::intptr_t handle, bool owned) : handle_(handle), owned_(owned) {}
+    std::intptr_t handle_;   // a descriptor (-1: none to read), or on Windows a FILE *
+    bool owned_;             // opened here, and closed with the stream
+};
 // The parts, one after the other, to standard output, unchanged, until an
 // empty one; the reason when writing failed.
 std::error_code WriteStandardOutput(const std::function<std::string_view()> &nextPart);
