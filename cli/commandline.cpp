@@ -272,6 +272,13 @@ public:
         while (next_ < arguments_.size()) {
             const bool expandedName = arguments_[next_].expandedName;
             const std::string &argument = arguments_[next_++].text;
+#ifdef _WIN32
+            // The help as Windows' own programs give it.
+            if (!optionsEnded && !expandedName && argument == "/?") {
+                options.set[OptionId::Help];
+                continue;
+            }
+#endif
             if (optionsEnded || expandedName || argument == kStandardStream || !argument.starts_with('-'))
                 options.files.push_back(argument);
             else if (argument == "--")
@@ -372,11 +379,26 @@ std::string FileName(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// DIR and a name, as messages show the path. On Windows the name joins DIR
+// with the separator DIR was typed with, a backslash where it has none.
 std::string PathInFolder(std::string folder, const std::string &name)
 {
-    while (folder.size() > 1 && folder.back() == '/')
+#ifdef _WIN32
+    const std::string separators = "/\\";
+    const size_t last = folder.find_last_of(separators);
+    const char separator = last == std::string::npos ? '\\' : folder[last];
+#else
+    const std::string separators = "/";
+    const char separator = '/';
+#endif
+    while (folder.size() > 1 && separators.find(folder.back()) != std::string::npos)
         folder.pop_back();
-    return folder == "/" ? folder + name : folder + "/" + name;
+#ifdef _WIN32
+    // "Z:" is the present folder of drive Z.
+    if (folder.back() == ':')
+        return folder + name;
+#endif
+    return separators.find(folder.back()) != std::string::npos ? folder + name : folder + separator + name;
 }
 
 // Prepares one FILE's picture: standard input, pipes and terminals are read

@@ -39,23 +39,29 @@ bool IsConsole(DWORD which)
     return GetConsoleMode(GetStdHandle(which), &mode) != 0;
 }
 
-// The files a wildcard argument names, sorted, with the folder part kept as
-// it was typed; none when nothing matches.
+// The files a wildcard argument names, sorted as Windows lists names (letter
+// case ignored), with the folder part kept as it was typed; none when nothing
+// matches.
 std::vector<std::string> Expanded(const std::wstring &pattern)
 {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
-        return names;
+        return {};
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            found.push_back(entry.cFileName);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    std::sort(found.begin(), found.end(), [](const std::wstring &a, const std::wstring &b) {
+        return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_LESS_THAN;
+    });
     const size_t slash = pattern.find_last_of(L"/\\:");
     const std::string folder = Utf8(pattern.substr(0, slash == std::wstring::npos ? 0 : slash + 1).c_str());
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(folder + Utf8(found.cFileName));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names;
+    for (const std::wstring &name : found)
+        names.push_back(folder + Utf8(name.c_str()));
     return names;
 }
 

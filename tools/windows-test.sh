@@ -99,8 +99,11 @@ check "a wildcard with a backslash: $(ls out | wc -l) outputs" [ "$(ls out | wc 
 
 cp expected.bmp out/readonly.bmp && chmod 444 out/readonly.bmp && cp names/picture.bmp readonly.bmp
 mkdir out/folder.bmp && cp names/picture.bmp folder.bmp
-for row in "readonly.bmp|--dest out readonly.bmp|Cannot write file - out/readonly.bmp (Access denied)" \
-           "folder.bmp|--dest out folder.bmp|Cannot write file - out/folder.bmp (Is a directory)" \
+# A name joins DIR with the separator DIR was typed with, a backslash where it has none.
+for row in "readonly.bmp|--dest out readonly.bmp|Cannot write file - out\\readonly.bmp (Access denied)" \
+           "folder.bmp|--dest out folder.bmp|Cannot write file - out\\folder.bmp (Is a directory)" \
+           "folder.bmp in out\\|--dest out\\ folder.bmp|Cannot write file - out\\folder.bmp (Is a directory)" \
+           "folder.bmp in ./out/|--dest ./out/ folder.bmp|Cannot write file - ./out/folder.bmp (Is a directory)" \
            "NUL|-o NUL names/picture.bmp|Cannot write file - NUL (Not a regular file)" \
            "COM1.bmp|-o COM1.bmp names/picture.bmp|Cannot write file - COM1.bmp (Not a regular file)"; do
     IFS='|' read -r what arguments line <<<"$row"
@@ -143,7 +146,7 @@ mkdir d1 d2 o
 cp names/picture.bmp d1/Č.bmp && convert -size 3x3 xc:'#102030' -type TrueColor BMP3:d2/č.bmp
 win --dest o 'd1\Č.bmp' 'd2\č.bmp' 2>err; status=$?
 check "Č and č: status $status" [ "$status" = 1 ]
-check "Č and č: '$(text err)'" [ "$(text err)" = "Duplicate destination - o/č.bmp" ]
+check "Č and č: '$(text err)'" [ "$(text err)" = "Duplicate destination - o\\č.bmp" ]
 check "Č and č: the first picture is kept" cmp -s o/Č.bmp expected.bmp
 mkdir drive && cp names/picture.bmp a.bmp
 win --dest drive Z:a.bmp 2>err; status=$?
@@ -153,6 +156,12 @@ mkdir wild wildout && cp names/picture.bmp wild/-o.bmp && cp names/picture.bmp w
 (cd wild && win --dest ../wildout '*.bmp' 2>../err); status=$?
 check "a wildcard's -o.bmp: status $status, $(text err)" [ "$status" = 0 ]
 check "a wildcard's -o.bmp: converted as a file, outputs $(ls -A wildout | tr '\n' ' ')" [ "$(ls -A wildout | tr '\n' ' ')" = "-o.bmp b.bmp " ]
+
+# A wildcard's names in the order Windows lists them, letter case ignored.
+mkdir sorted && cp names/picture.bmp sorted/B.bmp && cp names/picture.bmp sorted/a.bmp && cp names/picture.bmp sorted/c.bmp
+check "a wildcard's order: $(win --check 'sorted\*.bmp' | text /dev/stdin | cut -d: -f1 | tr '\n' ' ')" \
+    [ "$(win --check 'sorted\*.bmp' | text /dev/stdin | cut -d: -f1 | tr '\n' ' ')" = 'sorted\a.bmp sorted\B.bmp sorted\c.bmp ' ]
+check "/? gives the help" [ "$(win '/?' | text /dev/stdin | head -1)" = "Usage: bmp24to8-cli [options] --dest DIR FILE..." ]
 
 # What a Windows user gets: text files with CR LF, help that fits a console
 # and speaks of Windows, the manifest and a version.
