@@ -40,21 +40,30 @@ function startPage(workerFunction, zipWorkerFunction) {
         return same === 0 ? name : name + ' (' + (same + 1) + ')';
     }
 
-    // The names of the outputs in the zip: each file's own, and where that is
-    // taken already (by a file of the same name, or one called "same (2).bmp"),
-    // the first free "name (N).bmp". Names differing only in letter case count
-    // as the same, as they are on the systems that unpack the zip.
+    // The names of the outputs in the zip: each file's own, which the first
+    // file of that name keeps, so that a file really called "same (2).bmp"
+    // keeps its name too; each later file of a name taken gets the first
+    // "name (N).bmp" that no file has. Names differing only in letter case
+    // count as the same, as they are on the systems that unpack the zip.
     function zipNames(entries) {
-        const taken = new Set();
-        return entries.map(function (entry) {
+        const key = function (name) { return name.toLowerCase(); };
+        const owners = new Map();
+        entries.forEach(function (entry, i) {
+            if (!owners.has(key(entry.file.name)))
+                owners.set(key(entry.file.name), i);
+        });
+        const taken = new Set(owners.keys());
+        return entries.map(function (entry, i) {
             const name = entry.file.name;
+            if (owners.get(key(name)) === i)
+                return name;
             const dot = name.lastIndexOf('.');
             const stem = dot > 0 ? name.slice(0, dot) : name;
             const extension = dot > 0 ? name.slice(dot) : '';
             let candidate = name;
-            for (let n = 2; taken.has(candidate.toLowerCase()); ++n)
+            for (let n = 2; taken.has(key(candidate)); ++n)
                 candidate = stem + ' (' + n + ')' + extension;
-            taken.add(candidate.toLowerCase());
+            taken.add(key(candidate));
             return candidate;
         });
     }
@@ -282,10 +291,13 @@ function startPage(workerFunction, zipWorkerFunction) {
     function finish() {
         for (const entry of running.queue)
             cell(entry.row, 'result').textContent = 'not converted';
-        const aborted = running.aborted + running.queue.length;
+        // As the table shows them: a file stopped while it was read is
+        // aborted, one that never started is not converted.
         let summary = running.converted + ' converted, ' + running.refused + ' refused';
-        if (aborted > 0)
-            summary += ', ' + aborted + ' aborted';
+        if (running.aborted > 0)
+            summary += ', ' + running.aborted + ' aborted';
+        if (running.queue.length > 0)
+            summary += ', ' + running.queue.length + ' not converted';
         const failures = running.refused + running.aborted > 0;
         running = null;
         setControls();

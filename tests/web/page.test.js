@@ -279,6 +279,15 @@ async function accessibilityViolations(page) {
         })(everything);
         check(live && JSON.stringify(live).includes('"name":"2 converted, 2 refused."'),
               `the live region in the accessibility tree: ${JSON.stringify(live)}`);
+        // The error list is announced by its name, and the summary's link
+        // takes the keyboard there.
+        const errorsNode = (function find(node) {
+            return node.name === 'Error list' && node.role === 'region' ? node : (node.children || []).map(find).find((found) => found);
+        })(everything);
+        check(errorsNode, 'the error list has no name in the accessibility tree');
+        await page.click('#status a[href="#errors"]');
+        const focused = await page.evaluate(() => document.activeElement.id);
+        check(focused === 'errors', `the link to the error list leaves the focus on "${focused}"`);
         for (const scheme of ['light', 'dark']) {
             await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
             const violations = await accessibilityViolations(page);
@@ -332,7 +341,8 @@ async function accessibilityViolations(page) {
                       `abort at ${abortAt}: the file in progress was not finished`);
             check(next.result === 'not converted', `abort at ${abortAt}: the next file shows "${next.result}"`);
             const shown = await page.evaluate(() => [window.afterAbort, document.getElementById('status').textContent]);
-            const summary = aborted ? '0 converted, 0 refused, 2 aborted. See the error list.' : '1 converted, 0 refused, 1 aborted.';
+            const summary = aborted ? '0 converted, 0 refused, 1 aborted, 1 not converted. See the error list.'
+                                    : '1 converted, 0 refused, 1 not converted.';
             check(shown[0] === (aborted ? abortAt : 'finishing') && shown[1] === summary, `abort at ${abortAt}: ${JSON.stringify(shown)}`);
         }
         // Two files of the same name from two picks: both converted, each
@@ -350,9 +360,12 @@ async function accessibilityViolations(page) {
         const threeNames = ['first/same.bmp', 'second/same.bmp', 'third/same (2).bmp'];
         await convert(page, null, null, threeNames.map((name) => [name]));
         const three = (await downloadAll(page, session, downloads)).entries;
-        const wanted = threeNames.map((name) => spawnSync(cli, ['--dest', '-', path.join(work, name)]).stdout.toString('hex')).sort();
-        check(JSON.stringify(Object.values(three).map((bytes) => Buffer.from(bytes).toString('hex')).sort()) === JSON.stringify(wanted),
-              `the zip of three names holds ${JSON.stringify(Object.keys(three))}`);
+        // Each name that is free stays with its own picture; only the second
+        // same.bmp is renamed, to the first name no file has.
+        const zipNamed = { 'same.bmp': 'first/same.bmp', 'same (2).bmp': 'third/same (2).bmp', 'same (3).bmp': 'second/same.bmp' };
+        for (const [name, from] of Object.entries(zipNamed))
+            check(three[name] && Buffer.from(three[name]).equals(spawnSync(cli, ['--dest', '-', path.join(work, from)]).stdout),
+                  `the zip's ${name} is not ${from}: the zip holds ${JSON.stringify(Object.keys(three))}`);
         // Names with two dots, and names that differ in letter case only,
         // which the systems that unpack zips take for one.
         await convert(page, null, null, [['dots1/x.y.bmp'], ['dots2/x.y.bmp'], ['case1/pic.bmp'], ['case2/Pic.bmp']]);
