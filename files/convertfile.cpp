@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <system_error>
@@ -89,7 +90,9 @@ private:
 };
 
 // A stream as the engine's source, read part after part as the engine asks,
-// so that its memory is a file's: the engine learns its size at its end.
+// so that its memory is a file's: the engine learns its size at its end. Its
+// first bytes are kept, so that the engine may go back to the pixels after
+// reading the largest header there could be; beyond them it goes forward only.
 class StreamSource final : public ByteSource
 {
 public:
@@ -98,23 +101,36 @@ public:
     std::int64_t size() override { return kSizeUnknown; }
     std::int64_t read(char *to, std::int64_t count) override
     {
+        if (position_ < std::int64_t(head_.size())) {
+            const std::int64_t kept = std::min(count, std::int64_t(head_.size()) - position_);
+            std::memcpy(to, head_.data() + position_, size_t(kept));
+            position_ += kept;
+            return kept;
+        }
         const std::int64_t got = stream_->read(to, count);
         if (got == platform::InputStream::kInterrupted) {
             interrupted_ = true;
             return -1;
         }
+        if (got > 0 && taken_ < kHead)
+            head_.append(to, size_t(std::min(got, kHead - taken_)));
+        taken_ += std::max<std::int64_t>(got, 0);
         position_ += std::max<std::int64_t>(got, 0);
         return got;
     }
-    // Forward only, over the bytes between.
+    // Back into the first bytes while nothing beyond them was read; forward
+    // over the bytes between.
     bool seek(std::int64_t offset) override
     {
+        if (offset < 0 || (offset < position_ && taken_ > std::int64_t(head_.size())))
+            return false;
+        position_ = std::min(offset, taken_);
         char passed[1 << 16];
         while (position_ < offset) {
             if (read(passed, std::min<std::int64_t>(offset - position_, sizeof passed)) <= 0)
                 return false;
         }
-        return position_ == offset;
+        return true;
     }
     std::int64_t position() override { return position_; }
 
@@ -122,7 +138,11 @@ public:
     bool interrupted() const { return interrupted_; }
 
 private:
+    static constexpr std::int64_t kHead = 4096;
+
     std::unique_ptr<platform::InputStream> stream_;
+    std::string head_;             // the stream's first bytes, up to kHead
+    std::int64_t taken_ = 0;       // bytes taken from the stream
     std::int64_t position_ = 0;
     bool interrupted_ = false;
 };

@@ -455,6 +455,13 @@ private slots:
         const QStringList options = option ? QStringList{QStringLiteral("--newer-headers")} : QStringList();
         const Run converted = run(options + QStringList{QStringLiteral("--dest"), QStringLiteral("-"), QStringLiteral("newer.bmp")});
         QCOMPARE(converted.err, err);
+        // From a pipe, which is read past the picture's own header before its
+        // pixels are reached: the same bytes, the same lines.
+        const Run piped = run(options + QStringList{QStringLiteral("--dest"), QStringLiteral("-"), QStringLiteral("-")}, newer);
+        QCOMPARE(piped.out, converted.out);
+        QCOMPARE(piped.err, QByteArray(err).replace("newer.bmp", "-"));
+        const Run classicPiped = run(options + QStringList{QStringLiteral("--dest"), QStringLiteral("-"), QStringLiteral("-")}, classic);
+        QCOMPARE(classicPiped.out, run({QStringLiteral("--dest"), QStringLiteral("-"), QStringLiteral("classic.bmp")}).out);
         QCOMPARE(converted.exitCode, err.isEmpty() ? 0 : 1);
         if (err.isEmpty())
             QCOMPARE(converted.out, run({QStringLiteral("--dest"), QStringLiteral("-"), QStringLiteral("classic.bmp")}).out);
