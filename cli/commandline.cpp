@@ -66,6 +66,10 @@ Options:
                                124-byte header, as today's tools write them,
                                when their colours are plain sRGB (a colour
                                profile would be lost: such a FILE is refused).
+  --any-bmp                    Also reads 32-bit pictures whose alpha, if any,
+                               is fully opaque, and palettized ones of 1, 4 or
+                               8 bits, uncompressed (implies --newer-headers);
+                               the output is the 24-bit twin's.
 
 Arguments:
   FILE                         24-bit BMP pictures to convert; - for standard
@@ -169,12 +173,13 @@ std::string StepText(const Progress &progress)
 class CommandLineHost final : public ConversionHost
 {
 public:
-    CommandLineHost(bool fourBit, PalettePlacement placement, bool newerHeaders,
+    CommandLineHost(bool fourBit, PalettePlacement placement, bool newerHeaders, bool anyBmp,
                     std::function<void(const std::string &step)> shown)
-        : fourBit_(fourBit), placement_(placement), newerHeaders_(newerHeaders), shown_(std::move(shown)) {}
+        : fourBit_(fourBit), placement_(placement), newerHeaders_(newerHeaders), anyBmp_(anyBmp), shown_(std::move(shown)) {}
 
     bool fourBitWanted() const override { return fourBit_; }
     bool newerHeadersAccepted() const override { return newerHeaders_; }
+    bool anyBmpAccepted() const override { return anyBmp_; }
     PalettePlacement palettePlacement() const override { return placement_; }
     bool abortRequested() const override { return platform::InterruptRequested(); }
     bool yield() override { return true; }
@@ -186,6 +191,7 @@ private:
     bool fourBit_;
     PalettePlacement placement_;
     bool newerHeaders_;
+    bool anyBmp_;
     std::function<void(const std::string &step)> shown_;
 };
 
@@ -198,7 +204,7 @@ int usageError(const std::string &message)
 }
 
 // The options this program knows.
-enum class OptionId { Help, Version, NoFourBit, Placement, Dest, Output, Check, Null, NewerHeaders, Jobs };
+enum class OptionId { Help, Version, NoFourBit, Placement, Dest, Output, Check, Null, NewerHeaders, AnyBmp, Jobs };
 
 // An option as it is written: its long name, its letter (0 for none), and
 // whether it takes a value.
@@ -216,6 +222,7 @@ constexpr KnownOption kOptions[] = {
     {OptionId::Dest, "dest", 0, true},            {OptionId::Output, "output", 'o', true},
     {OptionId::Check, "check", 0, false},         {OptionId::NewerHeaders, "newer-headers", 0, false},
     {OptionId::Jobs, "jobs", 'j', true},          {OptionId::Null, "null", '0', false},
+    {OptionId::AnyBmp, "any-bmp", 0, false},
 };
 
 const KnownOption *FindOption(const std::function<bool(const KnownOption &)> &matches)
@@ -470,6 +477,7 @@ struct Plan
     bool nullEnded = false;   // --check's lines end in NUL
     bool fourBit = true;
     bool newerHeaders = false;
+    bool anyBmp = false;
     PalettePlacement placement = PalettePlacement::BootScreen;
     std::vector<Job> jobs;
     std::vector<std::string> duplicates;   // destinations that an earlier FILE writes
@@ -489,7 +497,8 @@ std::optional<std::string> MakePlan(const Options &options, Plan &plan)
     plan.nullEnded = options.isSet(OptionId::Null);
     if (plan.nullEnded && !plan.checkOnly)
         return "--null goes with --check, whose lines it ends.";
-    plan.newerHeaders = options.isSet(OptionId::NewerHeaders);
+    plan.anyBmp = options.isSet(OptionId::AnyBmp);
+    plan.newerHeaders = options.isSet(OptionId::NewerHeaders) || plan.anyBmp;
     // As many FILEs at once as there are processors, unless told.
     plan.workers = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMostWorkers)));
     if (options.isSet(OptionId::Jobs)) {
@@ -664,7 +673,7 @@ private:
     void takeFiles()
     {
         size_t index = 0;
-        CommandLineHost host(plan_.fourBit, plan_.placement, plan_.newerHeaders,
+        CommandLineHost host(plan_.fourBit, plan_.placement, plan_.newerHeaders, plan_.anyBmp,
                              [this, &index](const std::string &step) { stepShown(index, step); });
         for (;;) {
             std::unique_lock<std::mutex> held(lock_);
@@ -761,13 +770,17 @@ private:
         PrintLine(stderr, FailureLine(problem, job.source, job.destination));
         // The colour bound for index 0 stood at index 1: the other placement
         // binds the other colour to index 0, and none moves nothing.
+        if (problem.readableAsAnyBmp && !anyBmpHinted_) {
+            anyBmpHinted_ = true;
+            PrintLine(stderr, kProgram + ": hint: --any-bmp converts 32-bit and palettized pictures when nothing would be lost");
+        }
         if (problem.failure == Failure::TryDifferentOptimization && !placementHinted_) {
             placementHinted_ = true;
             const std::string other = plan_.placement == PalettePlacement::Dos ? "boot" : "dos";
             PrintLine(stderr, kProgram + ": hint: --placement " + other + " converts such a picture, as --placement none does");
         }
         const bool newer = problem.headerSize == 108 || problem.headerSize == 124;
-        if (problem.failure == Failure::HeaderSizeMismatch && newer && !plan_.newerHeaders && !hinted_) {
+        if (problem.failure == Failure::HeaderSizeMismatch && newer && !plan_.newerHeaders && !problem.readableAsAnyBmp && !hinted_) {
             hinted_ = true;
             PrintLine(stderr, kProgram + ": hint: --newer-headers converts pictures with the newer "
                                   + std::to_string(problem.headerSize) + "-byte header when their colours are plain sRGB");
@@ -796,6 +809,7 @@ private:
     bool stopStarting_ = false;
     bool hinted_ = false;
     bool placementHinted_ = false;
+    bool anyBmpHinted_ = false;
     bool showProgress_;
     StatusLine status_;
 };

@@ -36,6 +36,15 @@
 //                                       colour space type of its own, refused
 //      134    4  reserved
 //
+// A host that accepts any BMP also reads, with either header, 32-bit pixels
+// (compression 0: blue, green, red and a byte that is not read; compression 3,
+// "bit fields": three colour masks at offset 54, after a 40-byte header or in
+// the newer header's fields, with the alpha mask after them in the newer
+// header; each mask one whole byte of the four), and 1, 4 or 8 bits per pixel
+// (compression 0) through a palette of "colours used" entries (all 2^bits when
+// 0) of 4 bytes (blue, green, red, 0) right after the information header,
+// leftmost pixel in the highest bits of a byte.
+//
 // Pixel rows are stored bottom row first (a source with a negative height stores
 // them top row first). Every row is padded with zero bytes to a multiple of 4:
 //
@@ -101,6 +110,10 @@ inline constexpr std::int64_t kLargestFile = 2147483647;   // every size field m
 constexpr std::int64_t rowPadding(std::int64_t dataBytes) { return (4 - dataBytes % 4) % 4; }
 
 constexpr std::int64_t sourceRowBytes(std::int64_t width) { return 3 * width + rowPadding(3 * width); }
+// A stored row of any depth: its pixels' bytes (the last one's unused bits
+// zero), and with its filler.
+constexpr std::int64_t rowDataBytes(std::int64_t width, int bits) { return (width * bits + 7) / 8; }
+constexpr std::int64_t storedRowBytes(std::int64_t width, int bits) { return rowDataBytes(width, bits) + rowPadding(rowDataBytes(width, bits)); }
 constexpr std::int64_t eightBitRowBytes(std::int64_t width) { return width + rowPadding(width); }
 constexpr std::int64_t fourBitRowBytes(std::int64_t width) { return 4 * ((width + 7) / 8); }
 

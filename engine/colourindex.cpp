@@ -345,6 +345,64 @@ private:
 
 constexpr std::int64_t kChunkPixels = 1 << 15;   // 96 KiB of source bytes at a time, which stay in the second-level cache
 
+// Turns pixels of the other depths into the 3-byte pixels that the picture's
+// 24-bit twin stores, so that they are indexed as the twin's are.
+class PixelDecoder
+{
+public:
+    explicit PixelDecoder(const SourceHeader &header)
+        : header_(header), pixels_(header.bitsPerPixel == 24 ? 0 : size_t(3 * kChunkPixels + 1))
+    {
+    }
+
+    // The source's bytes of `count` pixels from a column that is a multiple of 8.
+    std::int64_t sourceBytes(std::int64_t count) const { return bmp::rowDataBytes(count, header_.bitsPerPixel); }
+
+    // The 3-byte pixels of `count` pixels, with one readable byte after them.
+    // `good` of them could be decoded: a pixel not fully opaque, or whose
+    // index the palette does not hold, stops the decoding, and `why` says so.
+    const std::uint8_t *decode(const std::uint8_t *bytes, std::int64_t count, std::int64_t &good, Failure &why)
+    {
+        good = count;
+        if (header_.bitsPerPixel == 24)
+            return bytes;
+        std::uint8_t *out = pixels_.data();
+        if (header_.bitsPerPixel == 32) {
+            const auto &at = header_.byteOf;
+            for (std::int64_t i = 0; i < count; ++i, bytes += 4, out += 3) {
+                if (at[3] >= 0 && bytes[at[3]] != 0xFF) {
+                    good = i;
+                    why = Failure::NotOpaque;
+                    break;
+                }
+                out[0] = bytes[at[0]];
+                out[1] = bytes[at[1]];
+                out[2] = bytes[at[2]];
+            }
+            return pixels_.data();
+        }
+        const int bits = header_.bitsPerPixel;
+        const unsigned mask = (1u << bits) - 1;
+        const int perByte = 8 / bits;
+        for (std::int64_t i = 0; i < count; ++i, out += 3) {
+            // The leftmost pixel in the highest bits.
+            const int shift = bits * (perByte - 1 - int(i % perByte));
+            const size_t index = (bytes[i / perByte] >> shift) & mask;
+            if (index >= header_.palette.size()) {
+                good = i;
+                why = Failure::OutsidePalette;
+                break;
+            }
+            std::memcpy(out, header_.palette[index].data(), 3);
+        }
+        return pixels_.data();
+    }
+
+private:
+    const SourceHeader &header_;
+    std::vector<std::uint8_t> pixels_;
+};
+
 // The index data is bottom-up whatever order the source stores its rows in.
 std::int64_t IndexRowOf(const SourceHeader &header, std::int64_t storedRow)
 {
@@ -414,16 +472,22 @@ private:
     std::vector<std::uint8_t> piece_;
 };
 
-// Indexes `count` pixels of a stored row from `column` on.
-Problem IndexPixels(ChunkReader &reader, ColourTable &table, const SourceHeader &header, std::int64_t storedRow,
-                    std::int64_t column, std::int64_t count, IndexStore &store, Picture &picture)
+// Indexes `count` pixels of a stored row from `column` on. A pixel that does
+// not fit is reported where it stands, the first of them in the row.
+Problem IndexPixels(ChunkReader &reader, PixelDecoder &decoder, ColourTable &table, const SourceHeader &header,
+                    std::int64_t storedRow, std::int64_t column, std::int64_t count, IndexStore &store, Picture &picture)
 {
-    const std::uint8_t *pixels = reader.take(3 * count);
-    if (!pixels)
+    const std::uint8_t *bytes = reader.take(decoder.sourceBytes(count));
+    if (!bytes)
         return {reader.failure()};
-    const std::int64_t done = table.index(pixels, count, store.room(storedRow, column), picture);
-    if (done < count)
+    std::int64_t good = 0;
+    Failure why = Failure::None;
+    const std::uint8_t *pixels = decoder.decode(bytes, count, good, why);
+    const std::int64_t done = table.index(pixels, good, store.room(storedRow, column), picture);
+    if (done < good)
         return {Failure::TooManyColours, RowFromTop(header, storedRow), column + done + 1};
+    if (good < count)
+        return {why, RowFromTop(header, storedRow), column + good + 1};
     store.keep(storedRow, column, count);
     return {};
 }
@@ -431,10 +495,10 @@ Problem IndexPixels(ChunkReader &reader, ColourTable &table, const SourceHeader 
 // Once the user has asked to stop, reading ends at the next pixel: the first
 // pixel of the next row. Its colour is still tested first, so a 257th colour
 // there is reported rather than the stop.
-Problem TestFirstPixelThenAbort(ChunkReader &reader, ColourTable &table, const SourceHeader &header, std::int64_t storedRow,
-                                IndexStore &store, Picture &picture)
+Problem TestFirstPixelThenAbort(ChunkReader &reader, PixelDecoder &decoder, ColourTable &table, const SourceHeader &header,
+                                std::int64_t storedRow, IndexStore &store, Picture &picture)
 {
-    if (Problem problem = IndexPixels(reader, table, header, storedRow, 0, 1, store, picture))
+    if (Problem problem = IndexPixels(reader, decoder, table, header, storedRow, 0, 1, store, picture))
         return problem;
     return {Failure::Aborted};
 }
@@ -460,8 +524,10 @@ Problem IndexColours(ByteSource &source, const SourceHeader &header, Picture &pi
     // Never more than the pixels take, so a small picture costs little memory.
     // The size comes from the checked header, not from the file, which another
     // program may be cutting short right now.
-    const std::int64_t pixelBytes = (rows - 1) * bmp::sourceRowBytes(width) + 3 * width;
-    ChunkReader reader(source, std::min(3 * kChunkPixels, pixelBytes), pixelBytes);
+    const int bits = header.bitsPerPixel;
+    const std::int64_t pixelBytes = (rows - 1) * bmp::storedRowBytes(width, bits) + bmp::rowDataBytes(width, bits);
+    ChunkReader reader(source, std::min(bmp::rowDataBytes(kChunkPixels, bits), pixelBytes), pixelBytes);
+    PixelDecoder decoder(header);
     IndexStore store(picture, header, std::min(width, kChunkPixels));
     RowProgress progress(rows, host, Step::Reading);
 
@@ -469,13 +535,13 @@ Problem IndexColours(ByteSource &source, const SourceHeader &header, Picture &pi
         // The request can only change while the host yields, so reading it once
         // per row is the same as reading it after every pixel.
         if (host.abortRequested())
-            return TestFirstPixelThenAbort(reader, table, header, row, store, picture);
+            return TestFirstPixelThenAbort(reader, decoder, table, header, row, store, picture);
         for (std::int64_t column = 0; column < width; column += kChunkPixels) {
             const std::int64_t count = std::min(width - column, kChunkPixels);
-            if (Problem problem = IndexPixels(reader, table, header, row, column, count, store, picture))
+            if (Problem problem = IndexPixels(reader, decoder, table, header, row, column, count, store, picture))
                 return problem;
         }
-        reader.skip(bmp::rowPadding(3 * width));
+        reader.skip(bmp::storedRowBytes(width, bits) - bmp::rowDataBytes(width, bits));
 
         if (!progress.rowDone(row + 1))
             return {Failure::Interrupted};

@@ -33,7 +33,7 @@ std::int64_t SizeOfStream(ByteSource &source)
 Problem ReadAndIndex(ByteSource &source, Picture &picture, ConversionHost &host)
 {
     SourceHeader header;
-    if (Problem problem = ReadSourceHeader(source, header, host.newerHeadersAccepted()))
+    if (Problem problem = ReadSourceHeader(source, header, host.newerHeadersAccepted(), host.anyBmpAccepted()))
         return problem;
     // A file too short for its header is refused before its pixels are read.
     // A stream's size is known only at its end: where its pixels could not all

@@ -45,6 +45,16 @@ std::string LineOf(const Problem &problem, const std::string &sourcePath, const 
         return std::string("Not enough memory - ") + sourcePath;
     case Failure::DuplicateDestination:
         return std::string("Duplicate destination - ") + destinationPath;
+    case Failure::NotOpaque:
+        return "Transparent pixel at " + std::to_string(problem.row) + ". row and " + std::to_string(problem.column)
+            + ". column of " + sourcePath + " Lossless conversion not possible.";
+    case Failure::OutsidePalette:
+        return "Colour outside the palette at " + std::to_string(problem.row) + ". row and " + std::to_string(problem.column)
+            + ". column of " + sourcePath;
+    case Failure::UnsupportedMasks:
+        return std::string("Colour masks other than distinct whole bytes are not supported - ") + sourcePath;
+    case Failure::BadPalette:
+        return std::string("Bad palette size - ") + sourcePath;
     }
     return {};
 }

@@ -10,13 +10,31 @@
 
 namespace bmp24to8 {
 
-Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHeaders)
+namespace {
+
+// Where the colour of a mask sits in a 32-bit pixel: the byte it covers
+// whole, or -1.
+int ByteOfMask(std::uint32_t mask)
 {
+    for (int byte = 0; byte < 4; ++byte) {
+        if (mask == 0xFFu << (8 * byte))
+            return byte;
+    }
+    return -1;
+}
+
+} // namespace
+
+Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHeaders, bool anyBmp)
+{
+    newerHeaders = newerHeaders || anyBmp;
     std::int64_t fileSize = source.size();
     const bool stream = fileSize == ByteSource::kSizeUnknown;
     if (fileSize < 0 && !stream)
         return {Failure::CannotOpen};
-    const std::int64_t largestHeader = bmp::kFileHeaderSize + (newerHeaders ? bmp::kVersion5InfoHeaderSize : bmp::kInfoHeaderSize);
+    // With any BMP, the largest palette too.
+    const std::int64_t largestHeader = bmp::kFileHeaderSize + (newerHeaders ? bmp::kVersion5InfoHeaderSize : bmp::kInfoHeaderSize)
+                                       + (anyBmp ? 4 * bmp::kMaxColours : 0);
     std::int64_t available = stream ? largestHeader : std::min(fileSize, largestHeader);
     std::string bytes(size_t(available), '\0');
     for (std::int64_t got = 0; got < available;) {
@@ -48,21 +66,39 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
     const std::int32_t pixelDataOffset = DWordToNumber(read(bmp::field::pixelDataOffset));
     const std::int32_t infoHeaderSize = DWordToNumber(read(bmp::field::infoHeaderSize));
     const bool newer = infoHeaderSize == bmp::kVersion4InfoHeaderSize || infoHeaderSize == bmp::kVersion5InfoHeaderSize;
-    if (infoHeaderSize != bmp::kInfoHeaderSize && !(newer && newerHeaders))
-        return {Failure::HeaderSizeMismatch, 0, 0, {}, infoHeaderSize};
+    // A 32-bit or palettized picture that any BMP's reading would take, for
+    // the refusals without it.
+    const auto readableAsAnyBmp = [&] {
+        if (!holds(bmp::field::compression))
+            return false;
+        const int bits = WordToNumber(read(bmp::field::bitsPerPixel));
+        const std::int32_t compression = DWordToNumber(read(bmp::field::compression));
+        return ((bits == 1 || bits == 4 || bits == 8) && compression == 0) || (bits == 32 && (compression == 0 || compression == 3));
+    };
+    if (infoHeaderSize != bmp::kInfoHeaderSize && !(newer && newerHeaders)) {
+        Problem problem{Failure::HeaderSizeMismatch, 0, 0, {}, infoHeaderSize};
+        problem.readableAsAnyBmp = newer && readableAsAnyBmp();
+        return problem;
+    }
     const std::int64_t headerSize = bmp::kFileHeaderSize + infoHeaderSize;
 
     if (!holds(bmp::field::bitsPerPixel))
         return {Failure::Truncated};
     const std::int32_t width = DWordToNumber(read(bmp::field::width));
     const std::int32_t height = DWordToNumber(read(bmp::field::height));
-    if (WordToNumber(read(bmp::field::bitsPerPixel)) != 24)
-        return {Failure::NotTwentyFourBit};
+    const int bits = WordToNumber(read(bmp::field::bitsPerPixel));
+    const bool otherDepth = bits == 1 || bits == 4 || bits == 8 || bits == 32;
+    if (bits != 24 && !(anyBmp && otherDepth)) {
+        Problem problem{Failure::NotTwentyFourBit};
+        problem.readableAsAnyBmp = readableAsAnyBmp();
+        return problem;
+    }
 
     // From here on every test needs the whole header.
     if (knownSize < headerSize)
         return {Failure::Truncated};
-    if (DWordToNumber(read(bmp::field::compression)) != 0)
+    const std::int32_t compression = DWordToNumber(read(bmp::field::compression));
+    if (compression != 0 && !(bits == 32 && compression == 3))
         return {Failure::Compressed};
     // An output has the 40-byte header, which holds no colour space: only
     // pixels meant as sRGB are the same pixels there.
@@ -72,6 +108,41 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
             return {Failure::ColourSpaceWouldBeLost};
     }
 
+    // The colour masks or the palette, and where they end.
+    std::int64_t headerEnd = headerSize;
+    header.bitsPerPixel = bits;
+    if (bits == 32 && compression == 3) {
+        // After a 40-byte header, three masks follow it; a newer header holds
+        // them, with the alpha mask after them.
+        const bmp::Field masks{bmp::kHeaderSize, newer ? 16 : 12};
+        if (!newer)
+            headerEnd += masks.size;
+        if (!holds(masks))
+            return {Failure::Truncated};
+        const auto mask = [&](int k) { return std::uint32_t(DWordToNumber(read({masks.offset + 4 * k, 4}))); };
+        header.byteOf = {ByteOfMask(mask(2)), ByteOfMask(mask(1)), ByteOfMask(mask(0)), newer && mask(3) != 0 ? ByteOfMask(mask(3)) : -1};
+        const std::array<int, 4> &at = header.byteOf;
+        const bool alphaBad = newer && mask(3) != 0 && at[3] < 0;
+        if (at[0] < 0 || at[1] < 0 || at[2] < 0 || alphaBad || at[0] == at[1] || at[0] == at[2] || at[1] == at[2]
+            || (at[3] >= 0 && (at[3] == at[0] || at[3] == at[1] || at[3] == at[2])))
+            return {Failure::UnsupportedMasks};
+    } else if (bits <= 8) {
+        const std::int64_t most = std::int64_t(1) << bits;
+        const std::int64_t used = std::uint32_t(DWordToNumber(read(bmp::field::coloursUsed)));
+        const std::int64_t entries = used == 0 ? most : used;
+        if (entries > most || headerEnd + 4 * entries > pixelDataOffset)
+            return {Failure::BadPalette};
+        const bmp::Field palette{headerEnd, 4 * entries};
+        if (!holds(palette))
+            return {Failure::Truncated};
+        header.palette.resize(size_t(entries));
+        for (std::int64_t k = 0; k < entries; ++k) {
+            const std::string_view entry = read({palette.offset + 4 * k, 4});
+            header.palette[size_t(k)] = {std::uint8_t(entry[0]), std::uint8_t(entry[1]), std::uint8_t(entry[2])};
+        }
+        headerEnd = palette.end();
+    }
+
     if (width < 0 || height == std::numeric_limits<std::int32_t>::min())
         return {Failure::InvalidDimensions};
     const std::int64_t rows = height < 0 ? -std::int64_t(height) : std::int64_t(height);
@@ -79,7 +150,7 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
     if (bmp::pixelDataOffset(false) + rows * bmp::eightBitRowBytes(width) > bmp::kLargestFile)
         return {Failure::InvalidDimensions};
 
-    if (pixelDataOffset < headerSize)
+    if (pixelDataOffset < headerEnd)
         return {Failure::BadPixelDataOffset};
 
     header.width = width;
@@ -98,8 +169,8 @@ Problem SizeProblem(const SourceHeader &header, std::int64_t fileSize)
         return {Failure::BadPixelDataOffset};
     // Bounded by the dimension test: rows x row bytes stays far below 2^63.
     if (header.rows > 0 && header.width > 0) {
-        const std::int64_t lastPixelEnd =
-            header.pixelDataOffset + (header.rows - 1) * bmp::sourceRowBytes(header.width) + 3 * std::int64_t(header.width);
+        const std::int64_t lastPixelEnd = header.pixelDataOffset + (header.rows - 1) * bmp::storedRowBytes(header.width, header.bitsPerPixel)
+                                          + bmp::rowDataBytes(header.width, header.bitsPerPixel);
         if (lastPixelEnd > fileSize)
             return {Failure::Truncated};
     }

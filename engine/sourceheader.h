@@ -8,7 +8,9 @@
 
 #include "bmp24to8/engine.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace bmp24to8 {
 
@@ -21,14 +23,22 @@ struct SourceHeader
     bool topDown = false;       // negative height: rows stored top row first
     std::int64_t pixelDataOffset = 0;
     std::int64_t fileSize = 0;        // ByteSource::kSizeUnknown for a stream not yet read to its end
+    int bitsPerPixel = 24;            // 1, 4, 8 and 32 only where any BMP is accepted
+    // 32 bits: which byte of a pixel's four holds blue, green and red, and
+    // alpha (-1: none).
+    std::array<int, 4> byteOf{0, 1, 2, -1};
+    // 1, 4 and 8 bits: the palette's colours, blue, green, red.
+    std::vector<std::array<std::uint8_t, 3>> palette;
 };
 
 // The tests, in this order: signature, information header size, bits per pixel,
 // compression, colour space (newer headers only), dimensions, pixel data
 // offset, and that the file holds every pixel byte (the filler after the last
 // row may be missing). A test whose header bytes are missing gives Truncated.
-// The newer headers of 108 and 124 bytes are accepted only when `newerHeaders`.
-Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHeaders = false);
+// The newer headers of 108 and 124 bytes are accepted only when `newerHeaders`;
+// 32-bit and palettized pictures only when `anyBmp`, which reads the palette
+// or the colour masks too and tests them before the dimensions.
+Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHeaders = false, bool anyBmp = false);
 
 // The last two tests, which need the file's size: the pixel data offset lies
 // inside the file, and the file holds every pixel byte. A stream's are made

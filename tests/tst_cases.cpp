@@ -61,6 +61,7 @@ private slots:
         QFETCH(QByteArray, expected);
         FakeHost host;
         host.fourBit = !options.contains(QStringLiteral("--no-four-bit"));
+        host.anyBmp = options.contains(QStringLiteral("--any-bmp"));
         const qsizetype placement = options.indexOf(QStringLiteral("--placement"));
         const QString name = placement < 0 ? QStringLiteral("boot") : options.value(placement + 1);
         host.placement = PlacementNamed(name.toStdString()).value();
@@ -98,6 +99,10 @@ private slots:
             QCOMPARE(lines.first(), QByteArray(expected).replace("{}", picture.toUtf8()));
             QCOMPARE(cli.exitCode(), 1);
             QVERIFY(QDir(out.path()).isEmpty());
+            // A picture that --any-bmp reads is followed by a hint naming it.
+            if (picture.startsWith(QStringLiteral("any-")) && !options.contains(QStringLiteral("--any-bmp")))
+                QCOMPARE(lines.value(1), QByteArray("bmp24to8-cli: hint: --any-bmp converts 32-bit and palettized pictures when nothing "
+                                                    "would be lost"));
             // A placement that cannot be made is followed by the one that
             // can, which does convert the picture.
             if (expected.startsWith("Try different optimization")) {

@@ -42,6 +42,58 @@ def bmp(width, height, pixel, top_down=False, header=40, bits=24, compression=0,
     return head + info + b'\0' * (start - 14 - len(info)) + data
 
 
+def bmp32(width, height, pixel, masks=None, header=40, alpha=lambda x, y: 255):
+    """A 32-bit bitmap: blue, green, red and an unused byte, or, with masks
+    (red, green, blue, alpha), bit fields after a 40-byte header or in a
+    newer one."""
+    whole = [0xFF << 8 * k for k in range(4)]
+    order = [0, 1, 2, 3] if masks is None else [whole.index(m) if m in whole else None for m in masks]
+    rows = []
+    for stored in range(height):
+        y = height - 1 - stored
+        row = b''
+        for x in range(width):
+            pixel_bytes = bytearray(4)
+            blue, green, red = pixel(x, y)
+            if masks is None:
+                pixel_bytes[0:3] = bytes((blue, green, red))
+            else:
+                for byte, value in zip(order, (red, green, blue, alpha(x, y))):
+                    if byte is not None:
+                        pixel_bytes[byte] = value
+            row += bytes(pixel_bytes)
+        rows.append(row)
+    fields = b'' if masks is None else struct.pack('<IIII' if header > 40 else '<III', *masks[:4 if header > 40 else 3])
+    info = struct.pack('<IiiHHIIiiII', header, width, height, 1, 32, 0 if masks is None else 3, 4 * width * height, 0, 0, 0, 0)
+    info = info + fields
+    if header > 40:
+        info = info + b'\0' * (56 - len(info)) + struct.pack('<I', 0x73524742)
+        info = info + b'\0' * (header - len(info))
+    data = b''.join(rows)
+    return b'BM' + struct.pack('<IHHI', 14 + len(info) + len(data), 0, 0, 14 + len(info)) + info + data
+
+
+def palettized(width, height, index, palette, bits, used=None, offset=None):
+    """A bitmap of 1, 4 or 8 bits per pixel: index(x, y) into the palette's
+    (blue, green, red) entries, "colours used" as given (the palette's length
+    unless told)."""
+    row_bytes = (width * bits + 31) // 32 * 4
+    rows = []
+    for stored in range(height):
+        y = height - 1 - stored
+        row = bytearray(row_bytes)
+        for x in range(width):
+            row[x * bits // 8] |= index(x, y) << (8 - bits - x * bits % 8)
+        rows.append(bytes(row))
+    table = b''.join(bytes(entry) + b'\0' for entry in palette)
+    start = 54 + len(table) if offset is None else offset
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, bits, 0, row_bytes * height, 0, 0,
+                       len(palette) if used is None else used, 0)
+    data = b''.join(rows)
+    body = info + table
+    return b'BM' + struct.pack('<IHHI', 14 + len(body) + len(data), 0, 0, start) + body + b'\0' * (start - 14 - len(body)) + data
+
+
 def colour(n):
     return ((n * 37) % 256, (n * 91 + 17) % 256, (n * 53 + 101) % 256)
 
@@ -87,7 +139,33 @@ pictures = {
     # in the first row read of a file cut short.
     'offset-past-end.bmp': bmp(2, 2, lambda x, y: colour(x), offset=70)[:60],
     'colours-257-cut.bmp': bmp(300, 4, lambda x, y: (x % 256, x // 256, y))[:-20],
+    # Pictures that --any-bmp reads, each the twin of a 24-bit picture above
+    # (or of the one in `twins`), and those it refuses.
+    'any-32-rgb.bmp': bmp32(5, 2, lambda x, y: colour(x + 2 * y)),
+    'any-32-masks.bmp': bmp32(8, 2, lambda x, y: colour(x + 8 * y), masks=(0xFF0000, 0xFF00, 0xFF, 0)),
+    'any-32-alpha.bmp': bmp32(17, 1, lambda x, y: colour(x), masks=(0xFF, 0xFF00, 0xFF0000, 0xFF000000), header=124),
+    'any-32-transparent.bmp': bmp32(17, 1, lambda x, y: colour(x), masks=(0xFF, 0xFF00, 0xFF0000, 0xFF000000), header=124,
+                                    alpha=lambda x, y: 0x80 if x == 9 else 0xFF),
+    'any-8.bmp': palettized(16, 16, lambda x, y: 255 - (x + 16 * y), [colour(n) for n in reversed(range(256))], 8),
+    'any-4.bmp': palettized(7, 3, lambda x, y: 4 - (x + y) % 5, [colour(n) for n in (4, 3, 2, 1, 0)], 4),
+    'any-1.bmp': palettized(13, 3, lambda x, y: (3 * x + y) % 2, [(255, 255, 255), (0, 0, 0)], 1),
+    'any-index-beyond.bmp': palettized(6, 2, lambda x, y: 5 if (x, y) == (3, 1) else x % 3, [colour(n) for n in range(3)], 4),
+    'any-palette-17.bmp': palettized(4, 2, lambda x, y: 0, [colour(n) for n in range(17)], 4),
+    'any-palette-past-offset.bmp': palettized(4, 2, lambda x, y: x, [colour(n) for n in range(4)], 8, used=200),
+    'any-masks-overlap.bmp': bmp32(3, 2, lambda x, y: colour(x), masks=(0xFF00, 0xFF00, 0xFF, 0)),
+    'any-masks-odd.bmp': bmp32(3, 2, lambda x, y: colour(x), masks=(0xFF0000, 0xFF00, 0xF0, 0)),
     'negative-width.bmp': bmp(2, 2, lambda x, y: colour(x))[:18] + struct.pack('<i', -2) + bmp(2, 2, lambda x, y: colour(x))[22:],
+}
+
+
+# The 24-bit twins of the pictures that --any-bmp reads: the output must be the twin's.
+twins = {
+    'any-32-rgb.bmp': 'width-5.bmp',
+    'any-32-masks.bmp': 'colours-16.bmp',
+    'any-32-alpha.bmp': 'colours-17.bmp',
+    'any-8.bmp': 'colours-256.bmp',
+    'any-4.bmp': 'width-7.bmp',
+    'any-1.bmp': bmp(13, 3, lambda x, y: [(255, 255, 255), (0, 0, 0)][(3 * x + y) % 2]),
 }
 
 
@@ -139,11 +217,24 @@ for name, data in pictures.items():
         file.write(data)
 lines = ['# The reviewed cases that every face checks: a picture of this folder, the options, and the\n',
          '# SHA-256 of the output, or the refusal line with {} for the FILE. Made by tools/make-cases.py.\n']
+def twin_output(name, options):
+    """The command line's output for the 24-bit twin of an --any-bmp picture."""
+    twin = twins[name]
+    source = pictures[twin] if isinstance(twin, str) else twin
+    run = subprocess.run([cli, *options.replace('--any-bmp', '').split(), '--dest', '-', '-'], input=source, capture_output=True)
+    return source, run.stdout
+
+
 for name in sorted(pictures):
-    for options in OPTIONS:
+    # A picture of another depth without --any-bmp, and then with it.
+    for options in [''] + ['--any-bmp ' + o if o else '--any-bmp' for o in OPTIONS] if name.startswith('any-') else OPTIONS:
         run = subprocess.run([cli, *options.split(), '--dest', '-', name], cwd=folder, capture_output=True)
         if run.returncode == 0:
-            check(name, pictures[name], options, run.stdout)
+            source = pictures[name]
+            if name in twins:
+                source, wanted = twin_output(name, options)
+                assert run.stdout == wanted, f'{name} {options}: not the output of its 24-bit twin'
+            check(name, source, options, run.stdout)
             expected = 'sha256 ' + hashlib.sha256(run.stdout).hexdigest()
         else:
             assert run.stdout == b'' and run.returncode == 1, f'{name} {options}: {run.returncode}'

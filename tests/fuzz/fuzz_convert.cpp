@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes through the whole conversion in memory (header tests,
 // colour indexing, reordering, packing and the output bytes) under every
-// combination of options, and checks every written output against the source
-// with a decoder of its own: every pixel must come back as the source stored it.
+// combination of options, with 32-bit and palettized pictures read or not,
+// and checks every written output against the source with a decoder of its
+// own: every pixel must come back as the source stored it.
 //
 // Built with libFuzzer it is a fuzz target; built with replay.cpp it replays
 // files, so every finding is kept under tests/crashers and replayed by CTest.
@@ -23,9 +24,11 @@ namespace {
 class FuzzHost final : public QtConversionHost
 {
 public:
-    FuzzHost(bool fourBit, int placement) : fourBit_(fourBit), placement_(PalettePlacement(placement)) {}
+    FuzzHost(bool fourBit, int placement, bool anyBmp = false)
+        : fourBit_(fourBit), placement_(PalettePlacement(placement)), anyBmp_(anyBmp) {}
 
     bool fourBitWanted() const override { return fourBit_; }
+    bool anyBmpAccepted() const override { return anyBmp_; }
     PalettePlacement palettePlacement() const override { return placement_; }
     void setProgressText(const QString &) override {}
     bool yield() override { return true; }
@@ -42,6 +45,7 @@ public:
 private:
     bool fourBit_;
     PalettePlacement placement_;
+    bool anyBmp_;
 };
 
 [[noreturn]] void fail(const char *what)
@@ -66,7 +70,36 @@ int field16(const QByteArray &bytes, int offset)
     return qFromLittleEndian<quint16>(bytes.constData() + offset);
 }
 
-// Decodes the output and compares each pixel with the source's bytes.
+// The colour (blue, green, red) that a source that was converted stores at
+// (x, stored row): 24 bits as they are, 32 bits through its masks (blue,
+// green, red at bytes 0 to 2 without), fewer through its palette.
+const uchar *sourcePixel(const QByteArray &source, qint64 x, qint64 storedRow, uchar *colour)
+{
+    const int bits = field16(source, 28);
+    const qint64 width = field32(source, 18);
+    const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+    const auto *row = reinterpret_cast<const uchar *>(source.constData()) + field32(source, 10) + storedRow * rowBytes;
+    if (bits == 24)
+        return row + 3 * x;
+    if (bits == 32) {
+        const uchar *pixel = row + 4 * x;
+        for (int channel = 0; channel < 3; ++channel) {
+            // Red, green and blue masks at 54, 58 and 62 for bit fields.
+            const quint32 mask = field32(source, 30) == 3 ? quint32(field32(source, 62 - 4 * channel)) : 0xFFu << (8 * channel);
+            const int byte = mask == 0xFF ? 0 : mask == 0xFF00 ? 1 : mask == 0xFF0000 ? 2 : 3;
+            colour[channel] = pixel[byte];
+        }
+        return colour;
+    }
+    const int shift = 8 - bits - int(x * bits % 8);
+    const int index = (row[x * bits / 8] >> shift) & ((1 << bits) - 1);
+    const auto *palette = reinterpret_cast<const uchar *>(source.constData()) + 14 + field32(source, 14);
+    for (int channel = 0; channel < 3; ++channel)
+        colour[channel] = palette[4 * index + channel];
+    return colour;
+}
+
+// Decodes the output and compares each pixel with the source's.
 void checkOutput(const QByteArray &source, const QByteArray &output, bool fourBitAllowed)
 {
     check(output.size() >= 54 && output.startsWith("BM"), "output header");
@@ -81,9 +114,7 @@ void checkOutput(const QByteArray &source, const QByteArray &output, bool fourBi
     const qint64 width = field32(source, 18);
     const qint64 storedHeight = field32(source, 22);
     const qint64 rows = storedHeight < 0 ? -storedHeight : storedHeight;
-    const qint64 offset = field32(source, 10);
     check(field32(output, 18) == width && field32(output, 22) == rows, "dimensions");
-    const qint64 sourceRow = (3 * width + 3) / 4 * 4;
     const qint64 outputRow = bits == 8 ? (width + 3) / 4 * 4 : 4 * ((width + 7) / 8);
     check(output.size() == 54 + 4 * entries + rows * outputRow, "pixel data size");
     if (width == 0)
@@ -91,13 +122,13 @@ void checkOutput(const QByteArray &source, const QByteArray &output, bool fourBi
 
     const auto *palette = reinterpret_cast<const uchar *>(output.constData()) + 54;
     const auto *pixels = reinterpret_cast<const uchar *>(output.constData()) + 54 + 4 * entries;
-    const auto *stored = reinterpret_cast<const uchar *>(source.constData());
+    uchar colour[3];
     for (qint64 y = 0; y < rows; ++y) {   // output rows, bottom first
         const qint64 storedRow = storedHeight < 0 ? rows - 1 - y : y;
         for (qint64 x = 0; x < width; ++x) {
             const uchar packed = pixels[y * outputRow + (bits == 8 ? x : x / 2)];
             const int index = bits == 8 ? packed : (x % 2 ? packed & 0x0F : packed >> 4);
-            const uchar *want = stored + offset + storedRow * sourceRow + 3 * x;
+            const uchar *want = sourcePixel(source, x, storedRow, colour);
             const uchar *got = palette + 4 * index;
             check(got[0] == want[0] && got[1] == want[1] && got[2] == want[2] && got[3] == 0, "pixel colour");
         }
@@ -113,21 +144,21 @@ void checkOutput(const QByteArray &source, const QByteArray &output, bool fourBi
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray source = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    for (bool fourBit : {false, true}) {
-        for (int placement : {0, 1, 2}) {
-            FuzzHost host(fourBit, placement);
-            QByteArray output;
-            switch (ConvertBytes(source, output, host)) {
-            case ConvertOutcome::Written:
-                check(host.errors == 0, "an error line for a written file");
-                checkOutput(source, output, fourBit);
-                break;
-            case ConvertOutcome::Failed:
-                check(host.errors == 1 && output.isEmpty(), "one error line and no output");
-                break;
-            case ConvertOutcome::Interrupted:
-                fail("interrupted without being asked");
-            }
+    // Every option combination, with the reading of any BMP off and on.
+    for (int combination = 0; combination < 12; ++combination) {
+        const bool fourBit = combination % 2;
+        FuzzHost host(fourBit, combination / 2 % 3, combination >= 6);
+        QByteArray output;
+        switch (ConvertBytes(source, output, host)) {
+        case ConvertOutcome::Written:
+            check(host.errors == 0, "an error line for a written file");
+            checkOutput(source, output, fourBit);
+            break;
+        case ConvertOutcome::Failed:
+            check(host.errors == 1 && output.isEmpty(), "one error line and no output");
+            break;
+        case ConvertOutcome::Interrupted:
+            fail("interrupted without being asked");
         }
     }
     return 0;

@@ -15,6 +15,7 @@ public:
     bool fourBit = false;
     bmp24to8::PalettePlacement placement = bmp24to8::PalettePlacement::None;
     bool abort = false;
+    bool anyBmp = false;
 
     QStringList progress;
     QStringList errors;
@@ -31,5 +32,6 @@ public:
         return onYield ? onYield(yields) : true;
     }
     bool abortRequested() const override { return abort; }
+    bool anyBmpAccepted() const override { return anyBmp; }
     void AppendError(const QString &message) override { errors << message; }
 };

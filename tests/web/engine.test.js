@@ -33,6 +33,9 @@ async function checkCases(engine, failures) {
     const rows = fs.readFileSync(path.join(cases, 'cases.tsv'), 'utf8').split('\n')
         .filter((line) => line && !line.startsWith('#')).map((line) => line.split('\t'));
     for (const [picture, options, expected] of rows) {
+        // The page reads 24-bit pictures only, as the window does.
+        if (options.includes('--any-bmp'))
+            continue;
         const bytes = fs.readFileSync(path.join(cases, picture));
         const placement = /--placement (\w+)/.exec(options);
         const result = await api.convertSource(engine, picture, bytes.length, (at, count) => bytes.subarray(at, at + count),

@@ -80,6 +80,11 @@ public:
     // bytes, when it holds plain sRGB pixels: the command line's option. Read
     // once per file, as its header is read.
     virtual bool newerHeadersAccepted() const { return false; }
+    // Whether a source may also be a 32-bit picture (its alpha, if it has
+    // one, fully opaque) or a palettized one of 1, 4 or 8 bits per pixel,
+    // uncompressed, with either header: the command line's option. Read once
+    // per file, as its header is read.
+    virtual bool anyBmpAccepted() const { return false; }
 };
 
 // Why a file was not converted.
@@ -88,7 +93,7 @@ enum class Failure {
     CannotOpen,              // the source cannot be opened or read
     NotBmp,                  // no "BM" signature, or fewer than 2 bytes
     HeaderSizeMismatch,      // information header size is not 40 (nor 108 or 124 where those are accepted)
-    NotTwentyFourBit,        // bits per pixel is not 24
+    NotTwentyFourBit,        // bits per pixel is not 24 (nor 1, 4, 8 or 32 where those are accepted)
     Truncated,               // the file ends before a header field or a pixel it needs
     Compressed,              // compression field is not 0
     ColourSpaceWouldBeLost,  // a newer header's colour profile or colour space other than sRGB
@@ -100,13 +105,19 @@ enum class Failure {
     CannotWrite,             // the destination cannot be created or written
     NotEnoughMemory,         // the picture's pixels do not fit in the memory the process may use
     DuplicateDestination,    // an earlier file of the same run writes the same destination
+    NotOpaque,               // a 32-bit picture's pixel that is not fully opaque
+    OutsidePalette,          // a palettized picture's pixel whose index its palette does not hold
+    UnsupportedMasks,        // a 32-bit picture's colour masks are not three (or four) distinct whole bytes
+    BadPalette,              // a palette larger than its bits allow, or running into the pixels
     Interrupted,             // the program is ending; nothing is reported
 };
 
-// A failure with, for too many colours, where the first colour that did not fit
-// stands: its row counted from the top of the picture and its column from the
-// left, both from 1; where the system said why (a file that could not be
-// written), its words for it; and for a refused header, its size.
+// A failure with, for too many colours (and a pixel not opaque or outside its
+// palette), where the first pixel that did not fit stands: its row counted
+// from the top of the picture and its column from the left, both from 1;
+// where the system said why (a file that could not be written), its words for
+// it; for a refused header, its size; and whether the picture is one that the
+// host would have read had it accepted any BMP.
 struct Problem
 {
     Problem() = default;
@@ -119,6 +130,7 @@ struct Problem
     std::int64_t column = 0;
     std::string reason;
     std::int64_t headerSize = 0;
+    bool readableAsAnyBmp = false;
 
     explicit operator bool() const { return failure != Failure::None; }
 };
