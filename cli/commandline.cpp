@@ -101,13 +101,15 @@ not written ("write error"), 2 usage error, 130 interrupted by Ctrl+C.
 
 // Prints one line of a message; on a terminal with every control character
 // made harmless, as a file name may hold any. Elsewhere names go out as the
-// bytes they were typed as. False when the line could not be written.
-bool PrintLine(std::FILE *stream, const std::string &line)
+// bytes they were typed as. A line for a script that asked for NUL-ended
+// lines ends in NUL instead of a newline. False when the line could not be
+// written.
+bool PrintLine(std::FILE *stream, const std::string &line, char end = '\n')
 {
     static const bool outputIsTerminal = platform::StandardOutputIsTerminal();
     static const bool errorIsTerminal = platform::StandardErrorIsTerminal();
     const bool terminal = stream == stdout ? outputIsTerminal : errorIsTerminal;
-    const std::string shown = (terminal ? ForTerminal(line) : line) + '\n';
+    const std::string shown = (terminal ? ForTerminal(line) : line) + end;
     return std::fwrite(shown.data(), 1, shown.size(), stream) == shown.size() && std::fflush(stream) == 0;
 }
 
@@ -122,21 +124,10 @@ void KeepOutputError(bool written)
         standardOutputError = errno != 0 ? errno : EIO;
 }
 
-void PrintOut(const std::string &line)
+void PrintOut(const std::string &line, char end = '\n')
 {
     errno = 0;
-    KeepOutputError(PrintLine(stdout, line));
-}
-
-// A --check line for a script that asked for NUL-ended lines: the name goes
-// out as it is, whatever it holds, since the NUL alone ends it (on a
-// terminal, with its control characters made harmless all the same).
-void PrintNullEnded(const std::string &line)
-{
-    static const bool terminal = platform::StandardOutputIsTerminal();
-    const std::string shown = (terminal ? ForTerminal(line) : line) + '\0';
-    errno = 0;
-    KeepOutputError(std::fwrite(shown.data(), 1, shown.size(), stdout) == shown.size() && std::fflush(stdout) == 0);
+    KeepOutputError(PrintLine(stdout, line, end));
 }
 
 void WriteOut(std::string_view text)
@@ -626,7 +617,7 @@ public:
             if (outcome.problem && outcome.problem.failure != Failure::Interrupted)
                 report(outcome.problem, plan_.jobs[said_]);
             if (!outcome.checkLine.empty())
-                plan_.nullEnded ? PrintNullEnded(outcome.checkLine) : PrintOut(outcome.checkLine);
+                PrintOut(outcome.checkLine, plan_.nullEnded ? '\0' : '\n');
             if (outcome.problem || standardOutputError != 0)
                 status = ExitSomeFailed;
             converted += !outcome.problem;
@@ -761,19 +752,19 @@ private:
             status_.show(int(first + 1), int(plan_.jobs.size()), plan_.jobs[first].source, steps_[first]);
     }
 
-    // A FILE's failure line. The first picture refused for a newer header,
-    // and the first whose placement cannot be made, are followed by the way
-    // through, on a line of the program's own, so that the failure lines
+    // A FILE's failure line. The first picture refused for a newer header or
+    // a depth that --any-bmp reads, and the first whose placement cannot be
+    // made, are followed by the way through, on a line of the program's own, so that the failure lines
     // stay as they are.
     void report(const Problem &problem, const Job &job)
     {
         PrintLine(stderr, FailureLine(problem, job.source, job.destination));
-        // The colour bound for index 0 stood at index 1: the other placement
-        // binds the other colour to index 0, and none moves nothing.
         if (problem.readableAsAnyBmp && !anyBmpHinted_) {
             anyBmpHinted_ = true;
             PrintLine(stderr, kProgram + ": hint: --any-bmp converts 32-bit and palettized pictures when nothing would be lost");
         }
+        // The colour bound for index 0 stood at index 1: the other placement
+        // binds the other colour to index 0, and none moves nothing.
         if (problem.failure == Failure::TryDifferentOptimization && !placementHinted_) {
             placementHinted_ = true;
             const std::string other = plan_.placement == PalettePlacement::Dos ? "boot" : "dos";

@@ -40,6 +40,7 @@ Problem ReadAndIndex(ByteSource &source, Picture &picture, ConversionHost &host)
     // be read or held, it is read to the end, and the tests of its size go
     // first, as they do for a file. A stop asked for by the user stops.
     const bool stream = header.fileSize == ByteSource::kSizeUnknown;
+    const auto sizeProblem = [&] { return SizeProblem(header, SizeOfStream(source)); };
     Problem problem;
     try {
         problem = IndexColours(source, header, picture, host);
@@ -47,13 +48,13 @@ Problem ReadAndIndex(ByteSource &source, Picture &picture, ConversionHost &host)
         if (!stream)
             throw;
         picture = Picture{};
-        if (Problem sizeProblem = SizeProblem(header, SizeOfStream(source)))
-            return sizeProblem;
+        if (Problem first = sizeProblem())
+            return first;
         throw;
     }
     if (problem && stream && problem.failure != Failure::Aborted && problem.failure != Failure::Interrupted) {
-        if (Problem sizeProblem = SizeProblem(header, SizeOfStream(source)))
-            return sizeProblem;
+        if (Problem first = sizeProblem())
+            return first;
     }
     return problem;
 }

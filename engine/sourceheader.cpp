@@ -120,12 +120,16 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
         if (!holds(masks))
             return {Failure::Truncated};
         const auto mask = [&](int k) { return std::uint32_t(DWordToNumber(read({masks.offset + 4 * k, 4}))); };
-        header.byteOf = {ByteOfMask(mask(2)), ByteOfMask(mask(1)), ByteOfMask(mask(0)), newer && mask(3) != 0 ? ByteOfMask(mask(3)) : -1};
-        const std::array<int, 4> &at = header.byteOf;
-        const bool alphaBad = newer && mask(3) != 0 && at[3] < 0;
-        if (at[0] < 0 || at[1] < 0 || at[2] < 0 || alphaBad || at[0] == at[1] || at[0] == at[2] || at[1] == at[2]
-            || (at[3] >= 0 && (at[3] == at[0] || at[3] == at[1] || at[3] == at[2])))
-            return {Failure::UnsupportedMasks};
+        const bool alpha = newer && mask(3) != 0;
+        header.byteOf = {ByteOfMask(mask(2)), ByteOfMask(mask(1)), ByteOfMask(mask(0)), alpha ? ByteOfMask(mask(3)) : -1};
+        // Each mask a whole byte of its own.
+        unsigned bytesTaken = 0;
+        for (int k = 0; k < (alpha ? 4 : 3); ++k) {
+            const int byte = header.byteOf[size_t(k)];
+            if (byte < 0 || (bytesTaken & (1u << byte)))
+                return {Failure::UnsupportedMasks};
+            bytesTaken |= 1u << byte;
+        }
     } else if (bits <= 8) {
         const std::int64_t most = std::int64_t(1) << bits;
         const std::int64_t used = std::uint32_t(DWordToNumber(read(bmp::field::coloursUsed)));
