@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the web page and tests it: the engine compiled to WebAssembly under
 # node against the command line on every picture the native tests replay, and
-# the page itself in headless Chromium. Exits with 77 (CTest's "skipped") when
-# emscripten, node or Chromium is missing; tools/setup.sh installs them.
+# the page itself in Chromium, Firefox ESR and WebKit. Exits with 77 (CTest's
+# "skipped") when emscripten, node or a browser is missing; tools/setup.sh
+# installs them.
 #
 #   bash tools/web-test.sh PAGE_FOLDER CLI PICTURE_FOLDER...
 set -euo pipefail
@@ -10,7 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 page="$1"
 cli="$2"
 shift 2
-for tool in emcc emcmake node "${CHROMIUM:-chromium}"; do
+for tool in emcc emcmake node "${CHROMIUM:-chromium}" firefox-esr WebKitWebDriver Xvfb; do
     if ! command -v "$tool" >/dev/null; then
         echo "web test skipped: '$tool' is not installed (bash tools/setup.sh installs it)"
         exit 77
@@ -20,8 +21,8 @@ if [ ! -d "$root/web/node_modules/fflate" ] || [ ! -d "$root/web/node_modules/pu
     echo "web test skipped: web/node_modules is missing (bash tools/setup.sh installs it)"
     exit 77
 fi
-# Chromium writes its crash reports and settings into the home folder: one of
-# the test's own, removed afterwards.
+# The browsers write their profiles, caches and crash reports into the home
+# folder: one of the test's own, removed afterwards.
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"

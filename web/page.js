@@ -217,6 +217,10 @@ function startPage(workerFunction, zipWorkerFunction) {
         if (!running || !running.current || message.id !== running.current.id)
             return;
         const current = running.current;
+        if (message.read !== undefined) {
+            readFor(worker, current.entry.file, message.read.ask, message.read.position, message.read.size);
+            return;
+        }
         if (message.progress !== undefined) {
             current.lastProgress = message.progress;
             if (!current.finishing)
@@ -224,6 +228,16 @@ function startPage(workerFunction, zipWorkerFunction) {
             return;
         }
         fileDone(current.entry, message);
+    }
+
+    // A piece of a file that a worker may not read itself, read here and
+    // handed over without a copy; the read does not hold up the page.
+    function readFor(to, blob, ask, at, size) {
+        blob.slice(at, at + size).arrayBuffer().then(function (buffer) {
+            to.postMessage({ piece: ask, buffer: buffer }, [buffer]);
+        }, function () {
+            to.postMessage({ piece: ask });
+        });
     }
 
     function fileDone(entry, message) {
@@ -315,8 +329,13 @@ function startPage(workerFunction, zipWorkerFunction) {
             return;
         const names = zipNames(ready);
         zipping = { worker: startWorker(zipWorkerFunction), count: ready.length };
-        zipping.worker.onmessage = function (event) {
+        const zipWorker = zipping.worker;
+        zipWorker.onmessage = function (event) {
             const message = event.data;
+            if (message.read !== undefined) {
+                readFor(zipWorker, ready[message.read.index].blob, message.read.ask, message.read.at, message.read.size);
+                return;
+            }
             if (message.progress !== undefined) {
                 $('zipProgress').value = message.progress;
                 return;

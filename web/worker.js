@@ -105,6 +105,66 @@ function fileReader(file) {
     return read;
 }
 
+// Reads a source in pieces of 8 MiB that `readPiece(position, size)`
+// promises (a Uint8Array, empty at the end), asking for the next piece while
+// the engine works on the present one. A read before the present piece starts
+// again there.
+function pieceReader(readPiece) {
+    const pieceSize = 8 * 1024 * 1024;
+    let start = 0;
+    let piece = new Uint8Array(0);
+    let coming = null;
+    const read = async function (position, count) {
+        try {
+            if (!coming || position < start) {
+                start = position;
+                piece = new Uint8Array(0);
+                coming = readPiece(position, pieceSize);
+            }
+            while (position >= start + piece.length) {
+                const value = await coming;
+                if (value.length === 0)
+                    return value;
+                start += piece.length;
+                piece = value;
+                coming = readPiece(start + piece.length, pieceSize);
+                coming.catch(function () {});   // seen when it is awaited
+            }
+            return piece.subarray(position - start, Math.min(piece.length, position - start + count));
+        } catch (error) {
+            return null;
+        }
+    };
+    read.buffered = function (position, count) {
+        if (position < start || position >= start + piece.length)
+            return undefined;
+        return piece.subarray(position - start, Math.min(piece.length, position - start + count));
+    };
+    return read;
+}
+
+// Reads a File with the worker's own reader, or through the page where the
+// worker may not read it: a browser may let only the page read the files it
+// was given (WebKit, for a page opened from disk). Once the page has read a
+// file the worker could not, later files go to the page straight away.
+function sourceReader(file, askPage, state) {
+    let reader = state.throughPage ? pieceReader(askPage) : fileReader(file);
+    let fellBack = state.throughPage;
+    const read = async function (position, count) {
+        const bytes = await reader(position, count);
+        if (bytes !== null || fellBack)
+            return bytes;
+        fellBack = true;
+        reader = pieceReader(askPage);
+        const fromPage = await reader(position, count);
+        if (fromPage !== null)
+            state.throughPage = true;
+        return fromPage;
+    };
+    read.buffered = function (position, count) { return reader.buffered(position, count); };
+    return read;
+}
+
 // A picture of `width` x `height` with many colours in short runs, for
 // warming the engine up.
 function warmUpPicture(width, height) {
@@ -152,8 +212,30 @@ function startWorker(scope, createEngine) {
     let engineReady = createEngine().then(warmUp);
     let converting = null;   // the id of the file being converted, and its engine
     let abortFor = null;     // the id of the file the page asked to stop
+    const reading = { throughPage: false };
+    const asked = new Map();   // the pieces asked of the page, by number
+    let nextAsk = 1;
+    // A piece of the file `id` read by the page: its bytes, handed over.
+    function askPage(id) {
+        return function (position, size) {
+            return new Promise(function (resolve, reject) {
+                const ask = nextAsk++;
+                asked.set(ask, { resolve: resolve, reject: reject });
+                scope.postMessage({ id: id, read: { ask: ask, position: position, size: size } });
+            });
+        };
+    }
     scope.onmessage = function (event) {
-        const job = event.data;   // {id, file, options}, or {abort: id}
+        const job = event.data;   // {id, file, options}, {abort: id} or {piece: ask, buffer}
+        if (job.piece !== undefined) {
+            const waiting = asked.get(job.piece);
+            asked.delete(job.piece);
+            if (waiting && job.buffer)
+                waiting.resolve(new Uint8Array(job.buffer));
+            else if (waiting)
+                waiting.reject(new Error('the page could not read the file'));
+            return;
+        }
         if (job.abort !== undefined) {
             // The engine asks after every row it reads; a file past its
             // reading is finished.
@@ -166,7 +248,8 @@ function startWorker(scope, createEngine) {
             converting = { id: job.id, engine: engine };
             engine['abortRequested'] = abortFor === job.id;
             const started = performance.now();
-            const result = await convertSource(engine, job.file.name, await sizeOf(job.file), fileReader(job.file), job.options,
+            const result = await convertSource(engine, job.file.name, await sizeOf(job.file), sourceReader(job.file, askPage(job.id), reading),
+                                               job.options,
                                                function (progress) { scope.postMessage({ id: job.id, progress: progress }); },
                                                function (parts) { return new Blob(parts, { type: 'image/bmp' }); });
             converting = null;

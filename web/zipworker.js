@@ -4,8 +4,33 @@
 // The page cancels it by ending the worker.
 function startZipWorker(scope, fflate) {
     const kChunk = 4 * 1024 * 1024;
-    scope.onmessage = function (event) {
-        const files = event.data.files;   // [{name, blob}]
+    // A browser may let only the page read the outputs (WebKit, for a page
+    // opened from disk): the worker then asks the page for each piece, and
+    // once the page has read one the worker could not, for all the rest.
+    let throughPage = false;
+    const asked = new Map();   // the pieces asked of the page, by number
+    let nextAsk = 1;
+    function askPage(index, at, size) {
+        return new Promise(function (resolve, reject) {
+            const ask = nextAsk++;
+            asked.set(ask, { resolve: resolve, reject: reject });
+            scope.postMessage({ read: { ask: ask, index: index, at: at, size: size } });
+        });
+    }
+    async function readPiece(index, blob, at, size) {
+        if (!throughPage) {
+            try {
+                return new Uint8Array(await blob.slice(at, at + size).arrayBuffer());
+            } catch (error) {
+                const bytes = await askPage(index, at, size);
+                throughPage = true;
+                return bytes;
+            }
+        }
+        return askPage(index, at, size);
+    }
+
+    async function makeZip(files) {   // [{name, blob}]
         const total = files.reduce(function (sum, file) { return sum + file.blob.size; }, 0);
         const parts = [];
         let failure = null;
@@ -15,17 +40,16 @@ function startZipWorker(scope, fflate) {
             else
                 parts.push(data);
         });
-        const reader = new FileReaderSync();
         let done = 0;
         let told = performance.now();
         try {
-            for (const file of files) {
+            for (const [index, file] of files.entries()) {
                 const entry = new fflate.ZipDeflate(file.name, { level: 1 });
                 zip.add(entry);
                 if (file.blob.size === 0)
                     entry.push(new Uint8Array(0), true);
                 for (let at = 0; at < file.blob.size; at += kChunk) {
-                    const bytes = new Uint8Array(reader.readAsArrayBuffer(file.blob.slice(at, at + kChunk)));
+                    const bytes = await readPiece(index, file.blob, at, kChunk);
                     entry.push(bytes, at + kChunk >= file.blob.size);
                     done += bytes.length;
                     if (performance.now() - told >= 100) {
@@ -42,5 +66,19 @@ function startZipWorker(scope, fflate) {
             scope.postMessage({ error: String(failure.message || failure) });
         else
             scope.postMessage({ zip: new Blob(parts, { type: 'application/zip' }) });
+    }
+
+    scope.onmessage = function (event) {
+        const message = event.data;   // {files} or {piece: ask, buffer}
+        if (message.piece === undefined) {
+            makeZip(message.files);
+            return;
+        }
+        const waiting = asked.get(message.piece);
+        asked.delete(message.piece);
+        if (message.buffer)
+            waiting.resolve(new Uint8Array(message.buffer));
+        else
+            waiting.reject(new Error('The page could not read a converted file.'));
     };
 }

@@ -2,11 +2,14 @@
 // given several pictures, converts them, and what the user downloads (one by
 // one and as a zip) must be byte-identical to the command line's output, each
 // refusal the command line's line, and Abort must mean what it means in the
-// window. The page must make no network request.
+// window. The page must make no network request. Then, in each browser of
+// browsers.js (Chromium, Firefox ESR and WebKit), the checks every browser
+// must pass.
 //
 //   node page.test.js PAGE_FOLDER CLI [--screenshot PNG] [--phone-screenshot PNG]
 'use strict';
 const { spawnSync } = require('child_process');
+const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -14,6 +17,7 @@ const path = require('path');
 const webModules = path.join(__dirname, '..', '..', 'web', 'node_modules');
 const puppeteer = require(path.join(webModules, 'puppeteer-core'));
 const fflate = require(path.join(webModules, 'fflate'));
+const { browsers } = require('./browsers');
 
 const pageFolder = process.argv[2];
 const cli = path.resolve(process.argv[3]);
@@ -210,6 +214,110 @@ function longestMainThreadTask(trace) {
     const main = threads.find((event) => event.args.name === 'CrRendererMain' && event.pid === page);
     const tasks = events.filter((event) => event.ph === 'X' && event.pid === page && event.tid === main.tid && event.tdur !== undefined);
     return Math.max(0, ...tasks.map((event) => event.tdur / 1000));
+}
+
+// In the page: converts the chosen files with the options, pressing Abort
+// the moment the first file shows `abortAt`; gives each row with its
+// download's bytes in base64.
+async function convertInPage(options, abortAt) {
+    const $ = (id) => document.getElementById(id);
+    const base64 = async (url) => {
+        const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x8000)
+            text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        return btoa(text);
+    };
+    if ($('fourBit').checked !== options.fourBit)
+        $('fourBit').click();
+    document.querySelector(`input[name=placement][value=${options.placement}]`).click();
+    const first = document.querySelector('#files tr:not(#empty) .progress');
+    if (abortAt)
+        new MutationObserver((changes, observer) => {
+            if (first.textContent === abortAt) {
+                observer.disconnect();
+                $('abort').click();
+            }
+        }).observe(first, { childList: true, characterData: true, subtree: true });
+    $('convert').click();
+    while ($('convert').disabled || !$('count').textContent)
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    const shown = [];
+    for (const tr of document.querySelectorAll('#files tr:not(#empty)')) {
+        const link = tr.querySelector('.result a');
+        const error = tr.querySelector('.result .error');
+        shown.push({ name: tr.querySelector('.name').textContent, progress: tr.querySelector('.progress').textContent,
+                     result: tr.querySelector('.result').textContent, error: error && error.textContent,
+                     bytes: link && await base64(link.href) });
+    }
+    // "Download all": the zip the page hands to the browser, caught at its link.
+    let zip = null;
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () { zip = this.href; };
+    try {
+        $('downloadAll').click();
+        while (!zip && !$('zipping').hidden)
+            await new Promise((resolve) => setTimeout(resolve, 20));
+    } finally {
+        HTMLAnchorElement.prototype.click = click;
+    }
+    return { rows: shown, zip: zip && await base64(zip), status: $('status').textContent };
+}
+
+// What the page must do in every browser, opened from disk: the reviewed
+// cases under each combination of its options, byte for byte the command
+// line's outputs or its lines; Abort while a file is read; and each name in
+// the zip on its own picture.
+async function inEveryBrowser(browser) {
+    const fail = (what) => failures.push(`${browser.name}: ${what}`);
+    const cases = path.join(__dirname, '..', 'cases');
+    const expected = new Map(fs.readFileSync(path.join(cases, 'cases.tsv'), 'utf8').split('\n')
+        .filter((line) => line && !line.startsWith('#')).map((line) => line.split('\t'))
+        .map(([picture, options, outcome]) => [`${picture}\t${options}`, outcome.replace('{}', picture)]));
+    const driver = await browser.start();
+    try {
+        await driver.open('file://' + path.resolve(pageFolder, 'index.html'));
+        const run = async (picks, options, abortAt) => {
+            await driver.run(async () => document.getElementById('clear').click());
+            for (const pick of picks)
+                await driver.choose('#choose', pick);
+            const ran = await driver.run(convertInPage, options, abortAt || null);
+            for (const row of ran.rows)
+                row.bytes = row.bytes && Buffer.from(row.bytes, 'base64');
+            return { status: ran.status, rows: ran.rows, zip: ran.zip ? fflate.unzipSync(Buffer.from(ran.zip, 'base64')) : {} };
+        };
+        let compared = 0;
+        for (const fourBit of [true, false]) {
+            for (const placement of ['boot', 'dos', 'none']) {
+                const flags = [fourBit ? '' : '--no-four-bit', placement === 'boot' ? '' : `--placement ${placement}`]
+                    .filter(Boolean).join(' ');
+                const pictures = [...expected.keys()].filter((key) => key.endsWith('\t' + flags)).map((key) => key.split('\t')[0]);
+                const { rows: shown } = await run([pictures.map((picture) => path.join(cases, picture))], { fourBit, placement });
+                for (const [i, row] of shown.entries()) {
+                    const got = row.bytes ? 'sha256 ' + crypto.createHash('sha256').update(row.bytes).digest('hex') : row.error;
+                    const wanted = expected.get(`${pictures[i]}\t${flags}`);
+                    compared += got === wanted;
+                    if (got !== wanted || row.name !== pictures[i])
+                        fail(`${row.name} '${flags}': ${got}, not ${wanted}`);
+                }
+            }
+        }
+        if (compared !== expected.size - [...expected.keys()].filter((key) => key.includes('--any-bmp')).length)
+            fail(`${compared} of the reviewed cases came out as they should`);
+        const [large, next] = (await run([[path.join(work, 'large.bmp'), path.join(work, 'eight bit.bmp')]],
+                                         { fourBit: true, placement: 'boot' }, '1 %')).rows;
+        if (large.error !== 'Aborted by user - large.bmp' || large.progress !== 'aborted' || next.result !== 'not converted')
+            fail(`Abort while reading: ${JSON.stringify([large.result, large.progress, next.result])}`);
+        const three = (await run(['first/same.bmp', 'second/same.bmp', 'third/same (2).bmp'].map((name) => [path.join(work, name)]),
+                                  { fourBit: true, placement: 'boot' }));
+        const zipped = three.zip;
+        for (const [name, from] of Object.entries({ 'same.bmp': 'first/same.bmp', 'same (2).bmp': 'third/same (2).bmp',
+                                                    'same (3).bmp': 'second/same.bmp' }))
+            if (!zipped[name] || !Buffer.from(zipped[name]).equals(spawnSync(cli, ['--dest', '-', path.join(work, from)]).stdout))
+                fail(`the zip's ${name} is not ${from}: the zip holds ${JSON.stringify(Object.keys(zipped))} ("${three.status}")`);
+    } finally {
+        await driver.close();
+    }
 }
 
 // Every control in the accessibility tree has a name.
@@ -477,6 +585,8 @@ async function accessibilityViolations(page) {
         check(JSON.stringify(listed) === JSON.stringify(['a.bmp', 'b.bmp', 'b.bmp (2)', 'c.bmp']),
               `dropped files listed as ${JSON.stringify(listed)}`);
         check(network.length === 0, `network requests: ${network.join(' ')}`);
+        for (const each of browsers)
+            await inEveryBrowser(each).catch((error) => failures.push(`${each.name}: ${error.stack || error}`));
     } finally {
         await browser.close();
         fs.rmSync(work, { recursive: true, force: true });
