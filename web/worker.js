@@ -46,28 +46,38 @@ async function convertSource(engine, name, size, readAt, options, onProgress, ma
 // again: while the engine works on one piece, the browser reads the next into
 // the other, so that reading costs no round trip per small read, no new memory
 // per piece, and little waiting. A read before the present piece starts the
-// file again there.
-function fileReader(file) {
+// file again there. A browser without byte streams (WebKit) hands a plain
+// stream over in small chunks, several times slower than whole pieces read
+// one by one: it reads pieces instead.
+//
+// A stream read has been seen never to answer (in Chromium, once in some
+// forty reads of 192 MiB): a piece not read in kStreamPatience reads the rest
+// of the file in pieces, as a browser without byte streams does.
+function fileReader(file, kStreamPatience) {
+    const pieces = function () {
+        return pieceReader(function (position, size) {
+            return file.slice(position, position + size).arrayBuffer().then(function (buffer) { return new Uint8Array(buffer); });
+        });
+    };
+    try {
+        file.slice(0, 0).stream().getReader({ mode: 'byob' }).cancel();
+    } catch (error) {
+        return pieces();
+    }
+    let instead = null;    // the piece reader that took over from a stuck stream
     const pieceSize = 8 * 1024 * 1024;
     let reader = null;
-    let byteStream = true;
     let start = 0;
     let piece = new Uint8Array(0);
     let spare = null;      // the buffer free for the next read
     let coming = null;     // the read under way
     function readInto(buffer) {
-        return byteStream ? reader.read(new Uint8Array(buffer)) : reader.read();
+        return reader.read(new Uint8Array(buffer));
     }
     function startAt(position) {
         if (reader)
             reader.cancel();
-        const stream = file.slice(position).stream();
-        try {
-            reader = stream.getReader({ mode: 'byob' });
-        } catch (error) {
-            reader = stream.getReader();   // a browser without byte streams
-            byteStream = false;
-        }
+        reader = file.slice(position).stream().getReader({ mode: 'byob' });
         start = position;
         piece = new Uint8Array(0);
         spare = new ArrayBuffer(pieceSize);
@@ -78,16 +88,27 @@ function fileReader(file) {
         return piece.subarray(position - start, Math.min(piece.length, position - start + count));
     }
     const read = async function (position, count) {
+        if (instead)
+            return instead(position, count);
         try {
             if (!reader || position < start)
                 startAt(position);
             while (position >= start + piece.length) {
-                const { done, value } = await coming;
+                let timer;
+                const { done, value, stuck } = await Promise.race([coming, new Promise(function (resolve) {
+                    timer = setTimeout(resolve, kStreamPatience || 10000, { stuck: true });
+                })]);
+                clearTimeout(timer);
+                if (stuck) {
+                    reader.cancel().catch(function () {});
+                    instead = pieces();
+                    return instead(position, count);
+                }
                 if (done)
                     return new Uint8Array(0);
                 start += piece.length;
                 // The piece just used up lends its buffer to the read after next.
-                const free = piece.length > 0 && byteStream ? piece.buffer : spare || new ArrayBuffer(pieceSize);
+                const free = piece.length > 0 ? piece.buffer : spare || new ArrayBuffer(pieceSize);
                 spare = null;
                 piece = value;
                 coming = readInto(free);
@@ -98,6 +119,8 @@ function fileReader(file) {
         }
     };
     read.buffered = function (position, count) {
+        if (instead)
+            return instead.buffered(position, count);
         if (!reader || position < start || position >= start + piece.length)
             return undefined;
         return fromPiece(position, count);

@@ -49,8 +49,47 @@ async function checkCases(engine, failures) {
     return rows.length;
 }
 
+// A File whose byte stream never answers its read number `stuckAt`.
+function fakeFile(bytes, stuckAt) {
+    return {
+        size: bytes.length,
+        slice: (from, to) => fakeFile(bytes.subarray(from, to), stuckAt),
+        arrayBuffer: async () => Uint8Array.prototype.slice.call(bytes).buffer,
+        stream: () => {
+            let reads = 0;
+            let at = 0;
+            return new ReadableStream({ type: 'bytes', pull(controller) {
+                if (reads++ === stuckAt)
+                    return new Promise(() => {});
+                const view = controller.byobRequest.view;
+                const count = Math.min(view.byteLength, bytes.length - at);
+                view.set(bytes.subarray(at, at + count));
+                at += count;
+                if (count === 0)
+                    controller.close();
+                controller.byobRequest.respond(count);
+            } });
+        },
+    };
+}
+
+// The worker's file reader hands over every byte in order, whether the
+// browser's stream answers, never answers its first read or a later one.
+async function checkFileReader(failures) {
+    const bytes = crypto.randomBytes(20 << 20);
+    for (const stuckAt of [null, 0, 1]) {
+        const read = api.fileReader(fakeFile(bytes, stuckAt), 50);
+        const parts = [];
+        for (let at = 0, part; (part = await read(at, 3 << 20)) && part.length > 0; at += part.length)
+            parts.push(Buffer.from(part));
+        if (!Buffer.concat(parts).equals(bytes))
+            failures.push(`the file reader, its stream stuck at read ${stuckAt}: ${Buffer.concat(parts).length} bytes, not the file's`);
+    }
+}
+
 api.createEngine().then(async (engine) => {
     const failures = [];
+    await checkFileReader(failures);
     let compared = await checkCases(engine, failures);
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'bmp24to8-web-'));
     for (const folder of folders) {
