@@ -108,7 +108,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bmp24to8: %s: no such file or folder; %s\n", qtfiles::NativePath(path).constData(),
                      opened.isEmpty() ? "starting in the current folder" : ("opening " + qtfiles::NativePath(opened)).constData());
         // A file manager shows no standard error: the window says it too.
-        Reported({bmp24to8::Failure::CannotOpen}, path, QString(), window);
+        window.AppendError(qtfiles::PathFromNative(
+            bmp24to8::FailureLine({bmp24to8::Failure::CannotOpen}, qtfiles::NativeString(path), std::string())));
     }
     return app.exec();
 }

@@ -63,6 +63,9 @@ private:
         WindowServices services;
         services.beep = [this] { ++beeps_; };
         services.message = [this](QWidget *, const QString &text) { messages_ << text; };
+        // A clock that has always moved on: every progress text is written,
+        // so that a test can act in the middle of a file's reading.
+        services.clock = [time = std::chrono::steady_clock::time_point()]() mutable { return time += std::chrono::seconds(1); };
         form_ = std::make_unique<Form1>(services);
         QVERIFY(control<FolderList>("Dir1")->setPath(src()));
         QVERIFY(control<FolderList>("Dir2")->setPath(dst()));

@@ -1,6 +1,6 @@
-// The main window's fade-in: the version test, the opacity curve over 63 ticks,
-// and the path without fading.
-#include "fade.h"
+// The main window's fade-in as the window shows it: the opacity curve over 63
+// ticks, and the path without fading.
+#include "opacity.h"
 #include "form1.h"
 
 #include <QTest>
@@ -13,30 +13,6 @@ class TestFade : public QObject
     Q_OBJECT
 
 private slots:
-    void windowsVersion_data()
-    {
-        QTest::addColumn<quint32>("value");
-        QTest::addColumn<float>("version");
-        QTest::newRow("5.1 build 2600") << quint32(5 | 1 << 8 | 2600 << 16) << 5.665601f;
-        QTest::newRow("6.2 build 9200") << quint32(6 | 2 << 8 | 9200 << 16) << 6.2355202f;
-        QTest::newRow("4.0 build 1381") << quint32(4 | 0 << 8 | 1381 << 16) << 4.353536f;
-        QTest::newRow("top bits set: C0000A04") << 0xC0000A04u << -252.0f;
-        QTest::newRow("5 and nothing else") << 5u << 5.0f;
-    }
-    void windowsVersion()
-    {
-        QFETCH(quint32, value);
-        QFETCH(float, version);
-        QCOMPARE(WindowsVersion(value), version);
-    }
-
-    void fadeThresholdIsFive()
-    {
-        QVERIFY(WindowsVersion(5) >= 5.0f);
-        QVERIFY(WindowsVersion(4 | 255u << 8 | 65535u << 16) < 5.0f);
-        QVERIFY(WindowsVersion(0x80000005u) < 5.0f);
-    }
-
     void makeTransWithoutAmountAppliesTheRemembered()
     {
         QList<int> applied;

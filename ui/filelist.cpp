@@ -1,12 +1,15 @@
 #include "filelist.h"
 
+#include "names.h"
 #include "nativepath.h"
 
 #include <QDir>
 #include <QKeyEvent>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -86,27 +89,19 @@ bool FileList::fill(const QString &folder, const QString &keepHighlighted)
 {
     if (!qtfiles::IsReadableFolder(folder))
         return false;
-    QList<QRegularExpression> masks;
-    for (const QString &mask : pattern_.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (!mask.trimmed().isEmpty())
-            masks << QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask.trimmed()),
-                                        QRegularExpression::CaseInsensitiveOption);
-    }
     // Listed by name as the file system stores it, so that a name that is not
     // valid UTF-8 is listed, shown and converted like any other.
-    QStringList names;
+    const std::string pattern = pattern_.toStdString();
+    std::vector<std::pair<std::string, QString>> found;   // each name, as spelled and as carried
     for (const QString &name : qtfiles::FolderEntries(folder, platform::EntryKind::Files)) {
-        // Matched as shown: a pattern cannot take the bytes that are not UTF-8.
-        const QString shown = qtfiles::DisplayName(name);
-        const bool matches = masks.isEmpty()   // an empty pattern lists every file
-            || std::any_of(masks.cbegin(), masks.cend(), [&](const QRegularExpression &mask) { return mask.match(shown).hasMatch(); });
-        if (matches)
-            names << name;
+        std::string spelled = qtfiles::NativeString(name);
+        if (windowlogic::MatchesPattern(spelled, pattern))
+            found.emplace_back(std::move(spelled), name);
     }
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int order = a.compare(b, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
-    });
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return windowlogic::NameBefore(a.first, b.first); });
+    QStringList names;
+    for (const auto &[spelled, name] : found)
+        names << name;
 
     clear();
     for (const QString &name : names) {

@@ -27,7 +27,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -108,9 +107,6 @@ protected:
     }
 };
 
-constexpr float kFadeStep = 0.05f;
-constexpr float kHalfTurn = 3.1415927f;
-
 } // namespace
 
 WindowServices::WindowServices() : beep(QApplication::beep), message(showMessage) {}
@@ -118,7 +114,7 @@ WindowServices::WindowServices() : beep(QApplication::beep), message(showMessage
 Form1::Form1(WindowServices services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      services_(std::move(services))
+      services_(std::move(services)), logic_(*this, services_.clock), fade_(services_.versionValue)
 {
     installFontSubstitutes();
     setObjectName(QStringLiteral("Form1"));
@@ -235,17 +231,11 @@ void Form1::connectHandlers()
             Dir2->setPath(Dir1->path());
     });
 
-    connect(Command1, &QPushButton::clicked, this, &Form1::processSingleFile);
-    connect(Command2, &QPushButton::clicked, this, &Form1::convertAllFiles);
-    connect(Command3, &QPushButton::clicked, this, [this] { abortRequested_ = true; });
+    connect(Command1, &QPushButton::clicked, this, [this] { logic_.ProcessSingleFile(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { logic_.ConvertAllFiles(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { logic_.Abort(); });
     connect(Command4, &QPushButton::clicked, this, &Form1::reload);
     connect(transTimer1, &QTimer::timeout, this, &Form1::transTimer1Tick);
-}
-
-// A folder path ending in exactly one separator; a root already has it.
-QString Form1::folderPath(const QString &path) const
-{
-    return path.endsWith(QDir::separator()) ? path : path + QDir::separator();
 }
 
 bool Form1::startAt(const QString &path)
@@ -263,61 +253,6 @@ bool Form1::startAt(const QString &path)
     return true;
 }
 
-void Form1::processSingleFile()
-{
-    abortRequested_ = false;
-    const int index = File1->listIndex();
-    if (index == -1) {
-        services_.message(this, QStringLiteral("Select a file first"));
-        return;
-    }
-    LockControls();
-    ClearErrorList();
-    const QString name = File1->list(index);
-    const QString source = folderPath(Dir1->path()) + name;
-    const QString destination = folderPath(Dir2->path()) + name;
-    Text3->setText(name);
-    if (ConvertFile(source, destination, *this) == ConvertOutcome::Interrupted)
-        return;   // the program is ending: nothing more happens here
-    UnlockControls();
-    Command1->setFocus();   // back where the command was given
-    setAttribute(Qt::WA_KeyboardFocusChange);
-    services_.beep();
-}
-
-void Form1::convertAllFiles()
-{
-    abortRequested_ = false;
-    if (File1->listCount() == 0) {
-        services_.message(this, QStringLiteral("No files in directory. You may change file mask."));
-        return;
-    }
-    ClearErrorList();
-    LockControls();
-    const QString sourceFolder = folderPath(Dir1->path());
-    const QString destinationFolder = folderPath(Dir2->path());
-    // The number of files is fixed when the batch starts; a Reload during the
-    // batch changes which name stands at a position, not how many are done.
-    const int lastIndex = File1->listCount() - 1;
-    for (int i = 0; i <= lastIndex; ++i) {
-        // A position the list no longer has (files deleted, then Reload) is skipped but counted.
-        if (i < File1->listCount()) {
-            const QString name = File1->list(i);
-            if (ConvertFile(sourceFolder + name, destinationFolder + name, *this) == ConvertOutcome::Interrupted)
-                return;
-        }
-        Text3->setText(QStringLiteral("%1 of %2 files").arg(i + 1).arg(lastIndex + 1));
-        if (!yield())
-            return;
-        if (abortRequested_)
-            break;
-    }
-    UnlockControls();
-    Command2->setFocus();   // back where the command was given
-    setAttribute(Qt::WA_KeyboardFocusChange);
-    services_.beep();
-}
-
 void Form1::reload()
 {
     // Each list keeps what it shows when its folder cannot be read.
@@ -326,49 +261,27 @@ void Form1::reload()
     File1->refresh();
 }
 
-void Form1::LockControls()
-{
-    setControlsEnabled(false);
-}
-
-void Form1::UnlockControls()
-{
-    setControlsEnabled(true);
-}
-
-void Form1::setControlsEnabled(bool enabled)
-{
-    for (QWidget *control : std::initializer_list<QWidget *>{Drive1, Drive2, Dir1, Dir2, Text1, File1, Command1, Command2, Check1})
-        control->setEnabled(enabled);
-}
-
 void Form1::prepareFade()
 {
-    if (WindowsVersion(services_.versionValue) >= 5.0f) {
+    if (fade_.canFade()) {
         makeTrans = std::make_unique<MakeTrans>(services_.opacity);
         makeTrans->Load();
-        canFade = true;
     }
 }
 
 void Form1::transTimer1Tick()
 {
-    fadePhase += kFadeStep;
-    if (fadePhase == 0.1f) {
-        // Off the screen and straight back, which makes some window managers
-        // take note of the new translucency.
+    const windowlogic::Fade::Tick tick = fade_.NextTick();
+    if (tick.nudge) {
         const QPoint position = pos();
         move(-10000, position.y());
         move(position);
     }
-    if (fadePhase > kHalfTurn)
+    if (tick.stop)
         transTimer1->stop();
-    const double alpha = (1.0 - std::cos(double(fadePhase))) * 128.0;
-    if (canFade)
-        makeTrans->MakeWindowTransparent(this, std::floor(alpha));
+    if (tick.alpha)
+        makeTrans->MakeWindowTransparent(this, *tick.alpha);
     setVisible(true);
-    if (!canFade)
-        transTimer1->stop();
 }
 
 bool Form1::fourBitWanted() const
@@ -383,9 +296,56 @@ bmp24to8::PalettePlacement Form1::palettePlacement() const
     return Option2->isChecked() ? bmp24to8::PalettePlacement::Dos : bmp24to8::PalettePlacement::BootScreen;
 }
 
-void Form1::setProgressText(const QString &text)
+std::string Form1::sourceFolder() const
 {
-    Text2->setText(text);
+    return qtfiles::NativeString(Dir1->path());
+}
+
+std::string Form1::destinationFolder() const
+{
+    return qtfiles::NativeString(Dir2->path());
+}
+
+int Form1::listCount() const
+{
+    return File1->listCount();
+}
+
+int Form1::listIndex() const
+{
+    return File1->listIndex();
+}
+
+std::string Form1::listName(int index) const
+{
+    return qtfiles::NativeString(File1->list(index));
+}
+
+void Form1::setText(windowlogic::Box box, const std::string &text)
+{
+    (box == windowlogic::Box::Progress ? Text2 : Text3)->setText(qtfiles::PathFromNative(text));
+}
+
+void Form1::setControlsEnabled(bool enabled)
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{Drive1, Drive2, Dir1, Dir2, Text1, File1, Command1, Command2, Check1})
+        control->setEnabled(enabled);
+}
+
+void Form1::focusCommand(windowlogic::Command command)
+{
+    (command == windowlogic::Command::SingleFile ? Command1 : Command2)->setFocus();
+    setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void Form1::showMessage(const std::string &text)
+{
+    services_.message(this, QString::fromStdString(text));
+}
+
+void Form1::beep()
+{
+    services_.beep();
 }
 
 bool Form1::yield()
@@ -466,6 +426,11 @@ void Form1::placeErrorList()
 
 void Form1::AppendError(const QString &message)
 {
+    logic_.AppendError(qtfiles::NativeString(message));
+}
+
+void Form1::errorAdded(const std::string &line)
+{
     ErrorListWindow *window = errorListWindow();
     if (!window->isVisible()) {
         // Beside the main window, so that it covers neither the progress nor Abort.
@@ -486,7 +451,7 @@ void Form1::AppendError(const QString &message)
     // In front whenever something is added, yet the keyboard stays where it
     // is: Abort and the other keys keep working during a run.
     window->raise();
-    window->append(message);
+    window->append(qtfiles::PathFromNative(line));
 }
 
 void Form1::lineUpErrorList(int checksLeft)
@@ -505,6 +470,11 @@ void Form1::lineUpErrorList(int checksLeft)
 }
 
 void Form1::ClearErrorList()
+{
+    logic_.ClearErrorList();
+}
+
+void Form1::errorsCleared()
 {
     errorListWindow()->clear();
 }

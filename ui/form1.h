@@ -1,13 +1,14 @@
 // The main window: source drive, folder, mask and file list on the left; the
 // destination drive and folder, the conversion buttons, progress, the current
 // file, the four-bit option and Abort on the right; the palette placement along
-// the bottom. It is also the conversion engine's host: the engine reads the
-// options from its controls and shows progress in it.
+// the bottom. It shows and forwards: what its commands do is the window
+// logic's, which reads the options from its controls and writes its texts.
 #pragma once
 
 #include "errorlistwindow.h"
 #include "fade.h"
-#include "qtconvert.h"
+#include "opacity.h"
+#include "windowlogic.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -34,11 +35,13 @@ struct WindowServices
     std::function<void()> beep;
     // A modal message box with an OK button only, no icon and the program's title.
     std::function<void(QWidget *parent, const QString &text)> message;
+    // The clock that paces the progress texts.
+    windowlogic::PacedText::Clock clock = std::chrono::steady_clock::now;
 
     WindowServices();
 };
 
-class Form1 : public QWidget, public QtConversionHost
+class Form1 : public QWidget, private windowlogic::WindowView
 {
     Q_OBJECT
 
@@ -46,18 +49,16 @@ public:
     explicit Form1(WindowServices services = WindowServices());
     ~Form1() override;
 
-    // The conversion engine's view of the window: the four-bit box, ticked or
+    // The options as the engine reads them: the four-bit box, ticked or
     // greyed, asks for four-bit output; "None." (Option1), the DOS placement
     // (Option2), or else the boot-screen placement (Option3).
     bool fourBitWanted() const override;
     bmp24to8::PalettePlacement palettePlacement() const override;
-    void setProgressText(const QString &text) override;
-    bool yield() override;
-    bool abortRequested() const override { return abortRequested_; }
+    bool abortRequested() const { return logic_.abortRequested(); }
 
     // The error list: appending shows the window; clearing empties it, creating
     // it hidden when it does not exist, and never shows or hides it.
-    void AppendError(const QString &message) override;
+    void AppendError(const QString &message);
     void ClearErrorList();
     // The error list window while it exists.
     ErrorListWindow *errorList() const { return vypis; }
@@ -82,16 +83,23 @@ private:
     void placeErrorList();
     void lineUpErrorList(int checksLeft);
 
-    // The conversion commands and their helpers.
-    void processSingleFile();
-    void convertAllFiles();
     void reload();
-    void LockControls();
-    void UnlockControls();
-    void setControlsEnabled(bool enabled);
-    QString folderPath(const QString &path) const;
-
     void transTimer1Tick();
+
+    // The window logic's view of this window.
+    std::string sourceFolder() const override;
+    std::string destinationFolder() const override;
+    int listCount() const override;
+    int listIndex() const override;
+    std::string listName(int index) const override;
+    void setText(windowlogic::Box box, const std::string &text) override;
+    void setControlsEnabled(bool enabled) override;
+    void focusCommand(windowlogic::Command command) override;
+    void showMessage(const std::string &text) override;
+    void beep() override;
+    void errorAdded(const std::string &line) override;
+    void errorsCleared() override;
+    bool yield() override;
 
     QPushButton *Check2;
     QRadioButton *Option3;
@@ -115,10 +123,9 @@ private:
     QTimer *transTimer1;
 
     WindowServices services_;
+    windowlogic::WindowLogic logic_;
+    windowlogic::Fade fade_;
     QPointer<ErrorListWindow> vypis;
     std::unique_ptr<MakeTrans> makeTrans;
-    bool abortRequested_ = false;
     bool ending_ = false;
-    bool canFade = false;
-    float fadePhase = 0.0f;
 };

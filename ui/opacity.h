@@ -1,9 +1,5 @@
-// Fading the main window in when the program starts.
-//
-// A timer raises the window's opacity from 0 to 255 over 63 ticks along a
-// raised cosine, where the system can make windows translucent; elsewhere the
-// window is simply shown at the first tick. Whether it can is decided from a
-// system version value, as on Windows: a major version of 5 or more.
+// Setting the main window's opacity for its fade-in (whose arithmetic is the
+// window logic's), and the version value that decides whether it fades.
 #pragma once
 
 #include <QtGlobal>
@@ -12,11 +8,6 @@
 #include <optional>
 
 class QWidget;
-
-// The version value's major and minor parts read back as one number, exactly
-// as the classic arithmetic gives it: 5.1 build 2600 gives 5.665601, a value
-// with the top bit set gives a negative number.
-float WindowsVersion(quint32 versionValue);
 
 // A version value of major version 5 when the windowing system can set a
 // window's opacity (X11), and of 4 when it cannot (offscreen, Wayland). (The

@@ -1,0 +1,129 @@
+#include "names.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace windowlogic {
+
+namespace {
+
+// The code points of a name; a byte that does not belong to a well-formed
+// UTF-8 sequence is U+FFFD.
+std::u32string decoded(std::string_view text)
+{
+    std::u32string points;
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool whole = length > 0 && at + length <= text.size();
+        for (int i = 1; whole && i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            whole = (next & 0xC0) == 0x80;
+            point = point << 6 | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and points beyond Unicode are not UTF-8.
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        whole = whole && point >= kLeast[length] && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
+        points += whole ? point : U'\uFFFD';
+        at += whole ? size_t(length) : 1;
+    }
+    return points;
+}
+
+// A letter in small letters, for the alphabets of the Latin, Greek and
+// Cyrillic scripts' common letters; any other point as it is.
+char32_t folded(char32_t c)
+{
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
+        || (c >= 0x410 && c <= 0x42F))
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        // Latin Extended-A pairs capitals and small letters in turn.
+        const bool evenCapitals = (c < 0x138) || (c > 0x148 && c < 0x179);
+        return (c % 2 == 0) == evenCapitals ? c + 1 : c;
+    }
+    return c;
+}
+
+std::u32string foldedText(std::string_view text)
+{
+    std::u32string points = decoded(text);
+    std::transform(points.begin(), points.end(), points.begin(), folded);
+    return points;
+}
+
+// Whether `name` from `at` on matches `mask` from `from` on.
+bool matches(const std::u32string &name, size_t at, const std::u32string &mask, size_t from)
+{
+    while (from < mask.size()) {
+        const char32_t wanted = mask[from];
+        if (wanted == U'*') {
+            for (size_t rest = at; rest <= name.size(); ++rest)
+                if (matches(name, rest, mask, from + 1))
+                    return true;
+            return false;
+        }
+        if (at == name.size())
+            return false;
+        if (wanted == U'[') {
+            const size_t close = mask.find(U']', from + 2);
+            if (close != std::u32string::npos) {
+                const bool negated = mask[from + 1] == U'!';
+                bool inSet = false;
+                for (size_t i = from + 1 + negated; i < close; ++i) {
+                    if (i + 2 < close && mask[i + 1] == U'-') {
+                        inSet = inSet || (name[at] >= mask[i] && name[at] <= mask[i + 2]);
+                        i += 2;
+                    } else {
+                        inSet = inSet || name[at] == mask[i];
+                    }
+                }
+                if (inSet == negated)
+                    return false;
+                ++at;
+                from = close + 1;
+                continue;
+            }
+        }
+        if (wanted != U'?' && wanted != name[at])
+            return false;
+        ++at;
+        ++from;
+    }
+    return at == name.size();
+}
+
+constexpr const char *kSpaces = " \t\n\v\f\r";
+
+} // namespace
+
+bool MatchesPattern(const std::string &name, const std::string &pattern)
+{
+    const std::u32string folded = foldedText(name);
+    bool anyMask = false;
+    for (size_t start = 0; start <= pattern.size();) {
+        const size_t end = std::min(pattern.find(';', start), pattern.size());
+        const size_t first = pattern.find_first_not_of(kSpaces, start);
+        if (first < end) {
+            const size_t last = pattern.find_last_not_of(kSpaces, end - 1);
+            anyMask = true;
+            if (matches(folded, 0, foldedText(std::string_view(pattern).substr(first, last + 1 - first)), 0))
+                return true;
+        }
+        start = end + 1;
+    }
+    return !anyMask;
+}
+
+bool NameBefore(const std::string &a, const std::string &b)
+{
+    const std::u32string x = foldedText(a);
+    const std::u32string y = foldedText(b);
+    return x != y ? x < y : a < b;
+}
+
+} // namespace windowlogic
