@@ -1,7 +1,12 @@
-// Converts one file through the main window, as "Process a single file" does,
-// on the offscreen platform: the window's cost next to the command line's.
+// The window's cost next to the command line's.
 //
 //   windowbench SOURCE DESTINATION_FOLDER
+//     converts one file as "Process a single file" does, on the offscreen
+//     platform;
+//   windowbench --batch SOURCE_FOLDER DESTINATION_FOLDER
+//     shows the window on the display ($DISPLAY), lets it fade in, presses
+//     "Convert ALL files" and prints the milliseconds from the press to the
+//     closing beep.
 #include "filelist.h"
 #include "folderlist.h"
 #include "form1.h"
@@ -9,11 +14,50 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool openFolders(Form1 &form, const QString &source, const QString &destination)
+{
+    return form.findChild<FolderList *>(QStringLiteral("Dir1"))->setPath(source)
+        && form.findChild<FolderList *>(QStringLiteral("Dir2"))->setPath(destination);
+}
+
+int batch(const QString &source, const QString &destination)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point pressed;
+    Clock::time_point beeped;
+    WindowServices services;
+    services.beep = [&] { beeped = Clock::now(); };
+    Form1 form(services);
+    if (!openFolders(form, source, destination))
+        return 1;
+    // The fade's timer stops once the window is opaque; the batch starts then.
+    auto *fade = form.findChild<QTimer *>(QStringLiteral("transTimer1"));
+    while (fade->isActive() || !form.isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    pressed = Clock::now();
+    form.findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+    std::printf("%.1f\n", std::chrono::duration<double, std::milli>(beeped - pressed).count());
+    return form.errorList() && !form.errorList()->text().isEmpty() ? 1 : 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool batchMode = argc == 4 && std::strcmp(argv[1], "--batch") == 0;
+    if (!batchMode)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (batchMode)
+        return batch(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc != 3)
         return 2;
     const QFileInfo source(QString::fromLocal8Bit(argv[1]));
@@ -21,8 +65,7 @@ int main(int argc, char *argv[])
     services.beep = [] {};
     Form1 form(services);
     auto *files = form.findChild<FileList *>(QStringLiteral("File1"));
-    if (!form.findChild<FolderList *>(QStringLiteral("Dir1"))->setPath(source.absolutePath())
-        || !form.findChild<FolderList *>(QStringLiteral("Dir2"))->setPath(QString::fromLocal8Bit(argv[2])))
+    if (!openFolders(form, source.absolutePath(), QString::fromLocal8Bit(argv[2])))
         return 1;
     const QList<QListWidgetItem *> items = files->findItems(source.fileName(), Qt::MatchExactly);
     if (items.isEmpty())

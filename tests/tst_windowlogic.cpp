@@ -36,6 +36,12 @@ public:
     int listCount() const override { return int(names.size()); }
     int listIndex() const override { return highlighted; }
     std::string listName(int index) const override { return names.at(size_t(index)); }
+    bool link = false;
+    bool linked() const override { return link; }
+    void openFolder(Pane pane, const std::string &path) override
+    {
+        events << QStringLiteral("%1 in %2").arg(QString::fromStdString(path)).arg(int(pane));
+    }
     void setText(Box box, const std::string &text) override
     {
         const auto at = std::chrono::duration_cast<milliseconds>(now.time_since_epoch()).count();
@@ -145,6 +151,43 @@ private slots:
         std::sort(names.begin(), names.end(), NameBefore);
         const std::vector<std::string> sorted = {"a.bmp", "A2.bmp", "B.bmp", "b.bmp", "\xc3\xa9" "a.bmp", "\xc3\x89t\xc3\xa9.bmp"};
         QCOMPARE(names, sorted);
+    }
+
+    // What each pane shows after a drive or folder is chosen, or the link pressed.
+    void folderPanes_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<int>("action");   // 0: source drive, 1: destination drive, 2: source folder, 3: link
+        QTest::addColumn<QStringList>("opened");   // "path in pane": 0 source folders, 1 destination folders, 2 files
+        const auto opened = [](std::initializer_list<const char *> list) {
+            QStringList texts;
+            for (const char *text : list)
+                texts << QLatin1String(text);
+            return texts;
+        };
+        QTest::newRow("source drive") << true << 0 << opened({"/d in 0"});
+        QTest::newRow("destination drive, linked") << true << 1 << opened({"/d in 1"});
+        QTest::newRow("source folder") << false << 2 << opened({"/d in 2"});
+        QTest::newRow("source folder, linked") << true << 2 << opened({"/d in 2", "/d in 1"});
+        QTest::newRow("link pressed") << true << 3 << opened({"/src in 1"});
+        QTest::newRow("link released") << false << 3 << opened({});
+    }
+    void folderPanes()
+    {
+        QFETCH(bool, link);
+        QFETCH(int, action);
+        QFETCH(QStringList, opened);
+        FakeView view;
+        view.link = link;
+        view.folder = "/src";
+        WindowLogic logic(view);
+        if (action < 2)
+            logic.DriveChosen(action == 0 ? Pane::SourceFolders : Pane::DestinationFolders, "/d");
+        else if (action == 2)
+            logic.SourceFolderShown("/d");
+        else
+            logic.LinkPressed();
+        QCOMPARE(view.events, opened);
     }
 
     // At one row every `rowTime`, the progress box gets a text at most every

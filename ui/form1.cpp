@@ -219,17 +219,12 @@ void Form1::connectHandlers()
     // The mask applies at every keystroke, as typed.
     connect(Text1, &QLineEdit::textChanged, File1, &FileList::setPattern);
     // A drive or folder that cannot be read changes nothing and says nothing.
-    connect(Drive1, &DriveList::driveChanged, Dir1, [this](const QString &drive) { Dir1->setPath(drive); });
-    connect(Drive2, &DriveList::driveChanged, Dir2, [this](const QString &drive) { Dir2->setPath(drive); });
-    connect(Dir1, &FolderList::pathChanged, this, [this](const QString &path) {
-        File1->setPath(path);
-        if (Check2->isChecked())
-            Dir2->setPath(path);
-    });
-    connect(Check2, &QPushButton::clicked, this, [this] {
-        if (Check2->isChecked())
-            Dir2->setPath(Dir1->path());
-    });
+    connect(Drive1, &DriveList::driveChanged, this,
+            [this](const QString &drive) { logic_.DriveChosen(windowlogic::Pane::SourceFolders, qtfiles::NativeString(drive)); });
+    connect(Drive2, &DriveList::driveChanged, this,
+            [this](const QString &drive) { logic_.DriveChosen(windowlogic::Pane::DestinationFolders, qtfiles::NativeString(drive)); });
+    connect(Dir1, &FolderList::pathChanged, this, [this](const QString &path) { logic_.SourceFolderShown(qtfiles::NativeString(path)); });
+    connect(Check2, &QPushButton::clicked, this, [this] { logic_.LinkPressed(); });
 
     connect(Command1, &QPushButton::clicked, this, [this] { logic_.ProcessSingleFile(); });
     connect(Command2, &QPushButton::clicked, this, [this] { logic_.ConvertAllFiles(); });
@@ -319,6 +314,20 @@ int Form1::listIndex() const
 std::string Form1::listName(int index) const
 {
     return qtfiles::NativeString(File1->list(index));
+}
+
+bool Form1::linked() const
+{
+    return Check2->isChecked();
+}
+
+void Form1::openFolder(windowlogic::Pane pane, const std::string &path)
+{
+    const QString folder = qtfiles::PathFromNative(path);
+    if (pane == windowlogic::Pane::SourceFiles)
+        File1->setPath(folder);
+    else
+        (pane == windowlogic::Pane::SourceFolders ? Dir1 : Dir2)->setPath(folder);
 }
 
 void Form1::setText(windowlogic::Box box, const std::string &text)

@@ -92,6 +92,8 @@ private:
     int listCount() const override;
     int listIndex() const override;
     std::string listName(int index) const override;
+    bool linked() const override;
+    void openFolder(windowlogic::Pane pane, const std::string &path) override;
     void setText(windowlogic::Box box, const std::string &text) override;
     void setControlsEnabled(bool enabled) override;
     void focusCommand(windowlogic::Command command) override;

@@ -101,6 +101,19 @@ void WindowLogic::finish(Command command)
     view_.beep();
 }
 
+void WindowLogic::SourceFolderShown(const std::string &path)
+{
+    view_.openFolder(Pane::SourceFiles, path);
+    if (view_.linked())
+        view_.openFolder(Pane::DestinationFolders, path);
+}
+
+void WindowLogic::LinkPressed()
+{
+    if (view_.linked())
+        view_.openFolder(Pane::DestinationFolders, view_.sourceFolder());
+}
+
 void WindowLogic::AppendError(const std::string &line)
 {
     errorText_ += line + "\r\n\r\n";

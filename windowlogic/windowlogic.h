@@ -52,6 +52,14 @@ public:
     // Abort: the file being read stops at its next row, and no further file starts.
     void Abort() { abortRequested_ = true; }
 
+    // The folder panes: a drive chosen opens its root in its folder list; the
+    // source folder shown is listed in the file list and, while the link is
+    // pressed, in the destination folder list too, as it is when the link is
+    // pressed.
+    void DriveChosen(Pane folders, const std::string &drive) { view_.openFolder(folders, drive); }
+    void SourceFolderShown(const std::string &path);
+    void LinkPressed();
+
     // The error list: one entry per failed file, each the line and CR LF CR LF.
     void AppendError(const std::string &line);
     void ClearErrorList();

@@ -16,6 +16,9 @@ namespace windowlogic {
 enum class Box { Progress, Current };
 // The two conversion commands, to which the keyboard returns after a run.
 enum class Command { SingleFile, AllFiles };
+// The lists that show a folder: the source and destination folder lists, and
+// the source file list.
+enum class Pane { SourceFolders, DestinationFolders, SourceFiles };
 
 class WindowView
 {
@@ -35,6 +38,11 @@ public:
     virtual int listCount() const = 0;
     virtual int listIndex() const = 0;
     virtual std::string listName(int index) const = 0;
+
+    // Whether the "=" link between the two folder lists is pressed.
+    virtual bool linked() const = 0;
+    // Shows a folder in a list; one that cannot be read changes nothing and says nothing.
+    virtual void openFolder(Pane pane, const std::string &path) = 0;
 
     virtual void setText(Box box, const std::string &text) = 0;
     // Enables or disables the controls a run locks: both drive and folder

@@ -1,5 +1,5 @@
-// The conversion for callers that hold paths and texts in Qt's types: the
-// window and the tests.
+// The conversion for the tests, which hold paths and texts in Qt's types:
+// QString paths, and error lines added to a host as QStrings.
 #pragma once
 
 #include "bmp24to8/engine.h"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The window's batch against the command line's: 1000 pictures of 320 x 240
+# and 200 colours, converted by "Convert ALL files" in the window shown on an
+# X server of its own with a window manager (from the press to the closing
+# beep), and by `bmp24to8-cli -j 1` (from its start to its end), taking turns,
+# with `sync` before each run. Prints the medians and their ratio.
+#
+#   bash bench/window-batch.sh [RUNS]
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+runs="${1:-5}"
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+batch="$work/batch"
+mkdir -p "$batch/src"
+for i in $(seq -w 1 1000); do
+    [ -f "$batch/src/$i.bmp" ] || "$build/bench/makebmp" 320 240 200 noisy "$((10#$i))" "$batch/src/$i.bmp"
+done
+
+# The X server picks a free display and names it; openbox frames the window as a desktop would.
+exec 3< <(Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 1280x1024x24 2>/dev/null)
+xvfb=$!
+read -r display <&3
+export DISPLAY=":$display"
+openbox >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$batch/window" "$batch/cli"' EXIT
+
+window_ms=()
+cli_ms=()
+for run in $(seq 1 "$runs"); do
+    rm -rf "$batch/window" "$batch/cli"
+    mkdir -p "$batch/window" "$batch/cli"
+    sync
+    window_ms+=("$("$build/bench/windowbench" --batch "$batch/src" "$batch/window")")
+    sync
+    started=$(date +%s%N)
+    "$cli" -j 1 --dest "$batch/cli" "$batch"/src/*.bmp
+    cli_ms+=("$(( ($(date +%s%N) - started) / 1000000 ))")
+done
+cmp <(cd "$batch/window" && cat $(ls)) <(cd "$batch/cli" && cat $(ls)) >/dev/null && same=yes || same=NO
+window=$(printf '%s\n' "${window_ms[@]}" | median)
+cli=$(printf '%s\n' "${cli_ms[@]}" | median)
+echo "1000 pictures of 320 x 240, 200 colours; medians of $runs runs, sync before each"
+echo "window, \"Convert ALL files\" to the beep: $window ms (runs: ${window_ms[*]})"
+echo "bmp24to8-cli -j 1: $cli ms (runs: ${cli_ms[*]})"
+echo "window / command line: $(awk -v w="$window" -v c="$cli" 'BEGIN { printf "%.2f", w / c }'); outputs identical: $same"
