@@ -1,5 +1,5 @@
-# The command line on its own, as it is built for Windows: installed with the
-# licence and a README for its users, packed by cpack as
+# The command line and the window as they are built for Windows: installed
+# with the licence and a README for their users, packed by cpack as
 # bmp24to8-cli-<version>-win64.zip, and tested (under Wine when cross-compiled)
 # by tools/windows-test.sh.
 install(TARGETS bmp24to8-cli RUNTIME DESTINATION .)
@@ -13,6 +13,13 @@ if(WIN32)
     enable_language(RC)
     configure_file(cli/windows/bmp24to8-cli.rc.in bmp24to8-cli.rc @ONLY)
     target_sources(bmp24to8-cli PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/bmp24to8-cli.rc)
+
+    # The window, on the plain Win32 API, with the window logic.
+    configure_file(win32/bmp24to8.rc.in bmp24to8.rc @ONLY)
+    add_executable(bmp24to8 WIN32 win32/form1.cpp win32/panes.cpp win32/panes.h ${CMAKE_CURRENT_BINARY_DIR}/bmp24to8.rc)
+    target_link_libraries(bmp24to8 PRIVATE bmp24to8windowlogic bmp24to8identity)
+    target_link_options(bmp24to8 PRIVATE -municode)
+    install(TARGETS bmp24to8 RUNTIME DESTINATION .)
 endif()
 
 if(WIN32)
@@ -20,6 +27,9 @@ if(WIN32)
     add_executable(windows-write-faults tests/windows/writefaults.cpp)
     target_link_libraries(windows-write-faults PRIVATE bmp24to8platform)
     target_include_directories(windows-write-faults PRIVATE platform)
+    # Drives the window from outside, by its controls.
+    add_executable(windowdriver tests/windows/windowdriver.cpp)
+    target_include_directories(windowdriver PRIVATE win32)
 endif()
 
 set(CPACK_PACKAGE_NAME bmp24to8-cli)

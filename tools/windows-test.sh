@@ -4,8 +4,9 @@
 # six option combinations (outputs byte for byte, refusal lines, exit
 # statuses), names beyond ASCII, wildcards, destinations that must be left
 # alone, standard streams, --check, and each Win32 call of the writer failing
-# in turn. Exits with 77 (CTest's "skipped") when the cross-compiler or Wine
-# is missing; tools/setup.sh installs both. Ends with "N passed, N failed".
+# in turn; then the window, driven by its controls on an X server of its own.
+# Exits with 77 (CTest's "skipped") when the cross-compiler or Wine is
+# missing; tools/setup.sh installs both. Ends with "N passed, N failed".
 #
 #   bash tools/windows-test.sh BUILD_FOLDER LINUX_CLI PICTURE_FOLDER...
 set -uo pipefail
@@ -166,6 +167,8 @@ check "/? gives the help" [ "$(win '/?' | text /dev/stdin | head -1)" = "Usage: 
 # What a Windows user gets: text files with CR LF, help that fits a console
 # and speaks of Windows, the manifest and a version.
 zip="$(ls "$build"/bmp24to8-cli-*-win64.zip)"
+check "the zip holds the window" bash -c 'unzip -l "$1" | grep -q " bmp24to8.exe$"' bash "$zip"
+check "the window's manifest declares DPI awareness" grep -q -a '<dpiAware[^>]*>true<' "$build/bmp24to8.exe"
 for file in README.txt LICENSE.txt; do
     check "$file has lines without CR" [ "$(unzip -p "$zip" "$file" | grep -cv $'\r$')" = 0 ]
 done
@@ -177,6 +180,59 @@ for setting in '<longPathAware[^>]*>true<' '<activeCodePage[^>]*>UTF-8<'; do
 done
 version="$("$linux" --version | cut -d' ' -f2)"
 check "the version resource holds $version" bash -c 'strings -el "$1" | grep -qx "$2"' bash "$exe" "$version"
+
+# The window, on an X server of its own, driven from outside by its controls:
+# the reviewed cases under the six option sets against the Linux command
+# line's outputs and lines, Abort during a batch, "Select a file first", the
+# fade's opacity reaching the X server step by step, and closing.
+exec 3< <(Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 1280x1024x24 2>/dev/null)
+xserver=$!
+read -r display <&3
+export DISPLAY=":$display"
+mkdir window && cd window
+windows() { printf 'Z:%s' "${1//\//\\}"; }   # a path as Wine's programs see it
+"$wine" "$build/bmp24to8.exe" "$(windows "$work/cases")" 2>/dev/null & window=$!
+for i in $(seq 1 3000); do id=$(xdotool search --name "^Picture converter" 2>/dev/null | head -1); [ -n "$id" ] && break; sleep 0.01; done
+# Each value the window's opacity takes, as alpha x 0x01010101, and "found." once the property is gone.
+# Sampled until the property is gone after the fade began, for at most a minute.
+opacity=()
+last=""
+for ((tries = 0; tries < 20000; ++tries)); do
+    now="$(xprop -id "$id" _NET_WM_WINDOW_OPACITY 2>/dev/null | awk '{ print $NF }')"
+    [ "$last" = "$now" ] || opacity+=("$now")
+    last="$now"
+    [ "$now" = found. ] && [ "${#opacity[@]}" -gt 2 ] && break
+done
+values="$(printf '%s\n' "${opacity[@]}" | grep '^[0-9]')"
+check "the fade's opacity rises step by step to opaque: ${opacity[*]}" \
+    bash -c '[ "$(wc -l <<<"$1")" -ge 10 ] && sort -n -c <<<"$1" && [ "$2" = found. ]' bash "$values" "${opacity[-1]}"
+driver() { "$wine" "$build/windowdriver.exe" "$@" | tr -d '\r'; }
+# The window's lines name the files by their whole path; the Linux lines by their names.
+names() { P="$(windows "$work/cases")\\" awk '{ while ((at = index($0, ENVIRON["P"])) > 0) $0 = substr($0, 1, at - 1) substr($0, at + length(ENVIRON["P"])); print }'; }
+for options in "1 boot" "0 boot" "1 none" "1 dos" "0 none" "0 dos"; do
+    read -r fourBit placement <<<"$options"
+    flags="--placement $placement"; [ "$fourBit" = 1 ] || flags="--no-four-bit $flags"
+    rm -rf ./* ../linux && mkdir ../linux
+    (cd ../cases && "$linux" $flags --dest ../linux *.bmp 2>../linux.err)
+    driver convert $fourBit $placement >../window.out
+    check "window, '$flags': $(head -1 ../window.out)" [ "$(head -1 ../window.out)" = "counter: 39 of 39 files" ]
+    check "window, '$flags': the error list differs" \
+        cmp -s <(grep -v '^bmp24to8-cli: hint' ../linux.err | sort) <(tail -n +2 ../window.out | grep . | names | sort)
+    check "window, '$flags': outputs differ" diff -r -q ../linux .
+done
+rm -rf ./* && driver single >../window.out
+check "no file highlighted: $(cat ../window.out)" [ "$(cat ../window.out)" = "message: Select a file first" ]
+"$wine" "$build/windowdriver.exe" close >/dev/null; wait "$window"; status=$?
+check "closing the window ends the program: status $status" [ "$status" = 0 ]
+mkdir ../batch && for i in $(seq -w 1 30); do cp ../large.bmp "../batch/$i.bmp"; done
+"$wine" "$build/bmp24to8.exe" "$(windows "$work/batch")" 2>/dev/null & window=$!
+driver abort >../window.out
+counter="$(head -1 ../window.out)"
+check "Abort during a batch: '$counter', $(ls | wc -l) files, '$(tail -n +2 ../window.out | grep .)'" \
+    bash -c '[[ "$1" =~ ^counter:\ ([0-9]+)\ of\ 30\ files$ ]] && ((BASH_REMATCH[1] < 30)) && [ "$(ls | wc -l)" -lt 30 ]' bash "$counter"
+"$wine" "$build/windowdriver.exe" close >/dev/null; wait "$window"
+kill "$xserver" 2>/dev/null
+cd "$work"
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -1,0 +1,107 @@
+// Drives the Win32 window from outside, as a user's clicks would: finds its
+// main window, sets the options, presses its commands by their controls'
+// numbers, and prints (in UTF-8) what its boxes, its error list and a message
+// box show.
+//
+//   windowdriver convert 0|1 none|dos|boot   Convert ALL files with these options
+//   windowdriver abort                       Convert ALL files, Abort after the first file
+//   windowdriver single                      Process a single file with none highlighted
+//   windowdriver close                       close the window
+#include "controlids.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace win32;
+
+std::string textOf(HWND window)
+{
+    std::wstring text(size_t(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(size_t(SendMessageW(window, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()))));
+    std::string utf8(size_t(WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), int(utf8.size()), nullptr, nullptr);
+    return utf8;
+}
+
+// A top-level window of that class (and title), waited for up to 60 s.
+HWND waitFor(const wchar_t *className, const wchar_t *title = nullptr)
+{
+    for (int i = 0; i < 6000; ++i) {
+        if (HWND found = FindWindowW(className, title); found && IsWindowVisible(found))
+            return found;
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+void press(HWND main, int id, bool wait)
+{
+    const WPARAM command = MAKEWPARAM(id, BN_CLICKED);
+    if (wait)
+        SendMessageW(main, WM_COMMAND, command, LPARAM(GetDlgItem(main, id)));
+    else
+        PostMessageW(main, WM_COMMAND, command, LPARAM(GetDlgItem(main, id)));
+}
+
+void report(HWND main)
+{
+    std::printf("counter: %s\n", textOf(GetDlgItem(main, kText3)).c_str());
+    HWND list = FindWindowW(kErrorListClass, nullptr);
+    HWND text = list ? FindWindowExW(list, nullptr, L"EDIT", nullptr) : nullptr;
+    std::printf("%s", text ? textOf(text).c_str() : "");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    HWND main = waitFor(kMainClass);
+    if (!main || argc < 2)
+        return 2;
+    const std::string what = argv[1];
+    if (what == "convert" && argc == 4) {
+        SendMessageW(GetDlgItem(main, kCheck1), BM_SETCHECK, std::strcmp(argv[2], "1") == 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+        const char *names[] = {"none", "dos", "boot"};
+        const int options[] = {kOption1, kOption2, kOption3};
+        for (int i = 0; i < 3; ++i)
+            SendMessageW(GetDlgItem(main, options[i]), BM_SETCHECK, std::strcmp(argv[3], names[i]) == 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+        press(main, kCommand2, true);
+        report(main);
+        return 0;
+    }
+    if (what == "abort") {
+        press(main, kCommand2, false);
+        while (textOf(GetDlgItem(main, kText3)).rfind("1 of ", 0) != 0)
+            Sleep(1);
+        press(main, kCommand3, false);
+        Sleep(50);
+        while (!IsWindowEnabled(GetDlgItem(main, kCommand2)))
+            Sleep(10);
+        report(main);
+        return 0;
+    }
+    if (what == "single") {
+        SendMessageW(GetDlgItem(main, kFile1), LB_SETCURSEL, WPARAM(-1), 0);
+        press(main, kCommand1, false);
+        wchar_t title[256] = {};
+        GetWindowTextW(main, title, 256);
+        HWND box = waitFor(L"#32770", title);
+        if (!box)
+            return 1;
+        for (HWND child = FindWindowExW(box, nullptr, L"Static", nullptr); child; child = FindWindowExW(box, child, L"Static", nullptr))
+            if (!textOf(child).empty())
+                std::printf("message: %s\n", textOf(child).c_str());
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return 0;
+    }
+    if (what == "close") {
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    return 2;
+}
