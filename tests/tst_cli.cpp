@@ -129,13 +129,26 @@ private slots:
         QVERIFY(help.out.contains("One of --dest, --output and --check is required."));
         for (const char *word : {"--no-four-bit", "--placement", "--dest", "FILE"})
             QVERIFY2(help.out.contains(word), word);
-        // The manual page names every option that --help lists.
-        QFile manual(QStringLiteral(MAN_PAGE));
-        QVERIFY(manual.open(QIODevice::ReadOnly));
-        const QByteArray page = manual.readAll().replace("\\-", "-");
-        static const QRegularExpression longOption(QStringLiteral("--[a-z-]+"));
-        for (const QRegularExpressionMatch &match : longOption.globalMatch(QString::fromUtf8(help.out)))
-            QVERIFY2(page.contains(match.captured().toUtf8()), qPrintable(match.captured()));
+        // The manual page names every option that --help lists, and --help
+        // every option that the manual, the README and the Windows README.txt
+        // name: the four cannot drift apart.
+        // (Not CMake's own, which the README's installing shows.)
+        static const QRegularExpression longOption(QStringLiteral("(?<!cmake )--[a-z][a-z-]*[a-z]"));
+        const auto optionsIn = [](const QByteArray &text) {
+            QSet<QString> options;
+            for (const QRegularExpressionMatch &match : longOption.globalMatch(QString::fromUtf8(text)))
+                options << match.captured();
+            return options;
+        };
+        const QSet<QString> helpOptions = optionsIn(help.out);
+        for (const char *document : {MAN_PAGE, README, WINDOWS_README}) {
+            QFile file(QString::fromUtf8(document));
+            QVERIFY2(file.open(QIODevice::ReadOnly), document);
+            const QSet<QString> documented = optionsIn(file.readAll().replace("\\-", "-"));
+            if (QByteArray(document) == MAN_PAGE)
+                QVERIFY2(documented.contains(helpOptions), qPrintable(QStringList((helpOptions - documented).values()).join(u' ')));
+            QVERIFY2(helpOptions.contains(documented), qPrintable(QLatin1String(document) + u' ' + QStringList((documented - helpOptions).values()).join(u' ')));
+        }
         const Run version = run({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
         QCOMPARE(version.out, "bmp24to8-cli " + QByteArray(identity::kVersion.data(), identity::kVersion.size()) + "\n");
