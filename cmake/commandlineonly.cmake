@@ -1,7 +1,7 @@
 # The command line and the window as they are built for Windows: installed
 # with the licence and a README for their users, packed by cpack as
 # bmp24to8-cli-<version>-win64.zip, and tested (under Wine when cross-compiled)
-# by tools/windows-test.sh.
+# by tests/windows/windows-test.sh.
 install(TARGETS bmp24to8-cli RUNTIME DESTINATION .)
 # Text files with the line ends that Windows' editors expect.
 configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)

@@ -1,5 +1,5 @@
 // The Windows writer with each of its Win32 calls failing in turn, run under
-// Wine by tools/windows-test.sh: whichever call fails, the destination keeps
+// Wine by tests/windows/windows-test.sh: whichever call fails, the destination keeps
 // its old content (or stays absent), no temporary file is left, and the write
 // is reported as failed; with no call failing, the new content is in place,
 // and a replaced file keeps its attributes and creation time.

@@ -8,9 +8,9 @@
 # Exits with 77 (CTest's "skipped") when the cross-compiler or Wine is
 # missing; tools/setup.sh installs both. Ends with "N passed, N failed".
 #
-#   bash tools/windows-test.sh BUILD_FOLDER LINUX_CLI PICTURE_FOLDER...
+#   bash tests/windows/windows-test.sh BUILD_FOLDER LINUX_CLI PICTURE_FOLDER...
 set -uo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(realpath -m "$1")"
 linux="$(realpath "$2")"
 shift 2

@@ -2,7 +2,7 @@
 # Runs lintian on the Debian package built in the given build folder and fails
 # on any error or warning. Skips (status 77) when no package was built there.
 #
-#   tools/lintian-test.sh BUILD_DIR NAME_VERSION
+#   tests/lintian-test.sh BUILD_DIR NAME_VERSION
 set -uo pipefail
 package=$(ls "$1/$2"_*.deb 2>/dev/null | head -n 1)
 if [[ -z $package ]]; then

@@ -5,9 +5,9 @@
 # "skipped") when emscripten, node or a browser is missing; tools/setup.sh
 # installs them.
 #
-#   bash tools/web-test.sh PAGE_FOLDER CLI PICTURE_FOLDER...
+#   bash tests/web/web-test.sh PAGE_FOLDER CLI PICTURE_FOLDER...
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 page="$1"
 cli="$2"
 shift 2

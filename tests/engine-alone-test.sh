@@ -6,7 +6,7 @@
 # engine or the system layer but their public headers, and the command line
 # loads no Qt library, so that it starts as fast as a plain program.
 #
-#   bash tools/engine-alone-test.sh CXX CLI
+#   bash tests/engine-alone-test.sh CXX CLI
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 compiler="$1"
@@ -15,7 +15,7 @@ for source in "$root"/engine/*.cpp; do
     "$compiler" -std=c++20 -E -o /dev/null -I"$root/engine/include" -I"$root/engine" "$source"
 done
 for source in "$root"/platform/*.cpp; do
-    [ "$(basename "$source")" = windows.cpp ] && continue
+    [[ "$(basename "$source")" == *windows.cpp ]] && continue
     "$compiler" -std=c++20 -E -o /dev/null -I"$root/platform/include" -I"$root/platform" "$source"
 done
 # The window logic builds with the standard library, the engine's and the
@@ -28,7 +28,7 @@ if grep -n '#include <\(Q\|windows\.h\)' "$root"/windowlogic/*; then
     exit 1
 fi
 private=$(cd "$root" && ls engine/*.h platform/*.h | xargs -n1 basename | sort -u)
-leaks=$(cd "$root" && grep -Hn '^#include "' cli/*.cpp cli/*.h files/* qtfiles/* windowlogic/* ui/*.cpp ui/*.h app/*.cpp web/*.cpp | while IFS= read -r line; do
+leaks=$(cd "$root" && grep -Hn '^#include "' cli/*.cpp cli/*.h files/* qtfiles/* windowlogic/* win32/* ui/*.cpp ui/*.h app/*.cpp web/*.cpp | while IFS= read -r line; do
     header=$(sed 's/.*#include "\([^"]*\)".*/\1/' <<<"$line")
     if grep -qx "$header" <<<"$private"; then echo "$line"; fi
 done)
