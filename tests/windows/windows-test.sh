@@ -28,8 +28,15 @@ work="$(mktemp -d)"
 # Wine's server keeps its socket in the temporary folder, and Wine writes
 # menus and file types into the home folder: both the test's own, the server
 # ended before they are removed, and no menus made at all.
-trap '"${wine%/*}/wineserver" -k 2>/dev/null; rm -rf "$work"' EXIT
+trap '"${wine%/*}/wineserver" -k 2>/dev/null; kill "${xserver:-}" 2>/dev/null; rm -rf "$work"' EXIT
 export TMPDIR="$work" HOME="$work" XDG_DATA_HOME="$work/.local/share" WINEDLLOVERRIDES="winemenubuilder.exe=d"
+# An X server of the test's own for the window, there before Wine starts:
+# the desktop that Wine's server makes for its first program has a display
+# driver only if there is a display then.
+exec 3< <(Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 1280x1024x24 2>/dev/null)
+xserver=$!
+read -r display <&3
+export DISPLAY=":$display"
 # A Wine prefix of the test's own, made once and kept with the build.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 [ -d "$WINEPREFIX" ] || "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
@@ -181,14 +188,10 @@ done
 version="$("$linux" --version | cut -d' ' -f2)"
 check "the version resource holds $version" bash -c 'strings -el "$1" | grep -qx "$2"' bash "$exe" "$version"
 
-# The window, on an X server of its own, driven from outside by its controls:
+# The window, on the test's X server, driven from outside by its controls:
 # the reviewed cases under the six option sets against the Linux command
 # line's outputs and lines, Abort during a batch, "Select a file first", the
 # fade's opacity reaching the X server step by step, and closing.
-exec 3< <(Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 1280x1024x24 2>/dev/null)
-xserver=$!
-read -r display <&3
-export DISPLAY=":$display"
 mkdir window && cd window
 windows() { printf 'Z:%s' "${1//\//\\}"; }   # a path as Wine's programs see it
 "$wine" "$build/bmp24to8.exe" "$(windows "$work/cases")" 2>/dev/null & window=$!
@@ -205,7 +208,7 @@ for ((tries = 0; tries < 20000; ++tries)); do
 done
 values="$(printf '%s\n' "${opacity[@]}" | grep '^[0-9]')"
 check "the fade's opacity rises step by step to opaque: ${opacity[*]}" \
-    bash -c '[ "$(wc -l <<<"$1")" -ge 10 ] && sort -n -c <<<"$1" && [ "$2" = found. ]' bash "$values" "${opacity[-1]}"
+    bash -c '[ "$(wc -l <<<"$1")" -ge 10 ] && sort -n -c <<<"$1" && [ "$2" = found. ]' bash "$values" "$last"
 driver() { "$wine" "$build/windowdriver.exe" "$@" | tr -d '\r'; }
 # The window's lines name the files by their whole path; the Linux lines by their names.
 names() { P="$(windows "$work/cases")\\" awk '{ while ((at = index($0, ENVIRON["P"])) > 0) $0 = substr($0, 1, at - 1) substr($0, at + length(ENVIRON["P"])); print }'; }
@@ -231,7 +234,6 @@ counter="$(head -1 ../window.out)"
 check "Abort during a batch: '$counter', $(ls | wc -l) files, '$(tail -n +2 ../window.out | grep .)'" \
     bash -c '[[ "$1" =~ ^counter:\ ([0-9]+)\ of\ 30\ files$ ]] && ((BASH_REMATCH[1] < 30)) && [ "$(ls | wc -l)" -lt 30 ]' bash "$counter"
 "$wine" "$build/windowdriver.exe" close >/dev/null; wait "$window"
-kill "$xserver" 2>/dev/null
 cd "$work"
 
 echo "windows: $passed passed, $failed failed"
