@@ -241,6 +241,11 @@ function startPage(workerFunction, zipWorkerFunction) {
     }
 
     function fileDone(entry, message) {
+        if (message.recycle) {
+            worker.terminate();
+            worker = null;
+            ensureWorker();
+        }
         // The worker's figures for the last file, which the benchmark reads.
         window.lastWorkerReport = { milliseconds: message.milliseconds, memoryBytes: message.memoryBytes,
                                     outputBytes: message.blob ? message.blob.size : 0 };

@@ -231,6 +231,18 @@ async function sizeOf(file) {
     }
 }
 
+// Whether the browser's file streams are byte streams, which a reader may
+// read into buffers of its own.
+const byteStreams = (function () {
+    try {
+        new Blob([]).stream().getReader({ mode: 'byob' }).cancel();
+        return true;
+    } catch (error) {
+        return false;
+    }
+})();
+const kLargeFile = 64 * 1024 * 1024;
+
 function startWorker(scope, createEngine) {
     let engineReady = createEngine().then(warmUp);
     let converting = null;   // the id of the file being converted, and its engine
@@ -276,8 +288,11 @@ function startWorker(scope, createEngine) {
                                                function (progress) { scope.postMessage({ id: job.id, progress: progress }); },
                                                function (parts) { return new Blob(parts, { type: 'image/bmp' }); });
             converting = null;
+            // A browser without byte streams (WebKit) slows down file after
+            // large file in one worker, to a standstill by the eighth of
+            // 192 MiB; a fresh worker for the next file keeps it at its pace.
             const message = { id: job.id, done: true, milliseconds: performance.now() - started,
-                              memoryBytes: engine.HEAPU8.length };
+                              memoryBytes: engine.HEAPU8.length, recycle: !byteStreams && job.file.size > kLargeFile };
             if (result.engineSpent)
                 engineReady = createEngine().then(warmUp);
             if (result.error !== undefined) {
