@@ -153,8 +153,22 @@ QByteArray accessListAndAttributes(const QString &path)
                                             QStringLiteral("-"), QStringLiteral("-e"), QStringLiteral("hex"), path});
 }
 
-// Whose file a replaced file is.
-enum Owner { Own, OwnOtherGroup, Another };
+// Whose file a replaced file is. Refused: the user's own, but the system
+// refuses to give a file to anyone else, as it refuses an ordinary user who
+// replaces another owner's file; this row runs for every user.
+enum Owner { Own, OwnOtherGroup, Another, Refused };
+
+// The owners asked for, each call; a change of owner is refused.
+std::vector<uid_t> ownersAsked;
+int refuseGivingAway(int fd, uid_t owner, gid_t group)
+{
+    ownersAsked.push_back(owner);
+    if (owner != uid_t(-1)) {
+        errno = EPERM;
+        return -1;
+    }
+    return platform::systemFileCalls().fchown(fd, owner, group);
+}
 
 } // namespace
 
@@ -485,15 +499,22 @@ cat "$1/out.bmp")");
         QTest::newRow("set-group-id 02775") << 02775 << int(Own);
         QTest::newRow("another group of the user") << 0664 << int(OwnOtherGroup);
         QTest::newRow("another owner and group") << 02664 << int(Another);
+        QTest::newRow("giving the file away refused") << 02664 << int(Refused);
     }
     // The super-user keeps every owner, group and mode. An ordinary user
     // cannot give a file away, so another owner's file that the user may
     // write (tools/test-as-user.sh makes one) becomes the user's, and keeps
-    // its group and mode.
+    // its group and mode; the refused row shows the same to every user.
     void replacedFileKeepsOwnerAndMode()
     {
         QFETCH(int, mode);
         QFETCH(int, whose);
+        ownersAsked.clear();
+        if (whose == Refused) {
+            platform::FileCalls refusing = real;
+            refusing.fchown = refuseGivingAway;
+            platform::fileCalls() = refusing;
+        }
         if (whose == Another && geteuid() != 0) {
             replaceAnotherOwnersFile(mode);
             return;
@@ -520,6 +541,8 @@ cat "$1/out.bmp")");
         QCOMPARE(status.st_uid, owner);
         QCOMPARE(status.st_gid, group);
         QCOMPARE(status.st_size, 11078);
+        if (whose == Refused)
+            QCOMPARE(ownersAsked, (std::vector<uid_t>{owner, uid_t(-1)}));
     }
 
     // A destination whose path is a few bytes short of the system's limit is
