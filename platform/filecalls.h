@@ -6,6 +6,8 @@
 // temporary file that a signal removes.
 #pragma once
 
+#include "bmp24to8/paths.h"
+
 #include <functional>
 #include <string>
 
@@ -34,9 +36,6 @@ struct FileCalls
 
 FileCalls &fileCalls();
 const FileCalls &systemFileCalls();
-
-// A UTF-8 path as Windows' calls take it.
-std::wstring Wide(const std::string &utf8);
 
 // A temporary file that a second Ctrl+C or closing the console removes: its
 // place among those being written, for ForgetOnSignal. Set only inside

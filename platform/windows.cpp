@@ -22,8 +22,6 @@
 
 namespace platform {
 
-namespace {
-
 std::string Utf8(const wchar_t *wide)
 {
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
@@ -32,6 +30,8 @@ std::string Utf8(const wchar_t *wide)
         WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), bytes, nullptr, nullptr);
     return text;
 }
+
+namespace {
 
 bool IsConsole(DWORD which)
 {

@@ -49,20 +49,6 @@ void setItems(HWND box, UINT reset, UINT add, const std::vector<std::wstring> &i
 
 } // namespace
 
-std::wstring Wide(const std::string &utf8)
-{
-    std::wstring wide(size_t(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), int(wide.size()));
-    return wide;
-}
-
-std::string Utf8(const std::wstring &wide)
-{
-    std::string utf8(size_t(WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), int(utf8.size()), nullptr, nullptr);
-    return utf8;
-}
-
 void DriveList::Fill(const std::string &path)
 {
     wchar_t buffer[512] = {};

@@ -2,6 +2,8 @@
 // combo and list boxes. Paths are UTF-8, as the file layer takes them.
 #pragma once
 
+#include "bmp24to8/platform.h"
+
 #include <windows.h>
 
 #include <string>
@@ -9,8 +11,8 @@
 
 namespace win32 {
 
-std::wstring Wide(const std::string &utf8);
-std::string Utf8(const std::wstring &wide);
+using platform::Wide;
+inline std::string Utf8(const std::wstring &wide) { return platform::Utf8(wide.c_str()); }
 
 // A drop-down list of the system's drives, each with its label: "c: [System]".
 class DriveList

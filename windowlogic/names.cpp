@@ -1,5 +1,7 @@
 #include "names.h"
 
+#include "bmp24to8/platform.h"
+
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -14,20 +16,10 @@ std::u32string decoded(std::string_view text)
 {
     std::u32string points;
     for (size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        bool whole = length > 0 && at + length <= text.size();
-        for (int i = 1; whole && i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            whole = (next & 0xC0) == 0x80;
-            point = point << 6 | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and points beyond Unicode are not UTF-8.
-        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        whole = whole && point >= kLeast[length] && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
-        points += whole ? point : U'\uFFFD';
-        at += whole ? size_t(length) : 1;
+        char32_t point = 0;
+        const int length = platform::Utf8Sequence(text.substr(at), point);
+        points += length > 0 ? point : U'\uFFFD';
+        at += length > 0 ? size_t(length) : 1;
     }
     return points;
 }

@@ -71,4 +71,10 @@ inline int Utf8Sequence(std::string_view bytes, char32_t &codePoint)
     return codePoint < smallest[length] || surrogate || codePoint > 0x10FFFF ? 0 : length;
 }
 
+#ifdef _WIN32
+// A UTF-8 text as Windows' wide calls take it, and back.
+std::wstring Wide(const std::string &utf8);
+std::string Utf8(const wchar_t *wide);
+#endif
+
 } // namespace platform
