@@ -248,27 +248,17 @@ function startWorker(scope, createEngine) {
     let converting = null;   // the id of the file being converted, and its engine
     let abortFor = null;     // the id of the file the page asked to stop
     const reading = { throughPage: false };
-    const asked = new Map();   // the pieces asked of the page, by number
-    let nextAsk = 1;
+    const reads = pageReads(scope);
     // A piece of the file `id` read by the page: its bytes, handed over.
     function askPage(id) {
         return function (position, size) {
-            return new Promise(function (resolve, reject) {
-                const ask = nextAsk++;
-                asked.set(ask, { resolve: resolve, reject: reject });
-                scope.postMessage({ id: id, read: { ask: ask, position: position, size: size } });
-            });
+            return reads.ask({ id: id, read: { position: position, size: size } });
         };
     }
     scope.onmessage = function (event) {
         const job = event.data;   // {id, file, options}, {abort: id} or {piece: ask, buffer}
         if (job.piece !== undefined) {
-            const waiting = asked.get(job.piece);
-            asked.delete(job.piece);
-            if (waiting && job.buffer)
-                waiting.resolve(new Uint8Array(job.buffer));
-            else if (waiting)
-                waiting.reject(new Error('the page could not read the file'));
+            reads.answer(job);
             return;
         }
         if (job.abort !== undefined) {

@@ -8,14 +8,9 @@ function startZipWorker(scope, fflate) {
     // opened from disk): the worker then asks the page for each piece, and
     // once the page has read one the worker could not, for all the rest.
     let throughPage = false;
-    const asked = new Map();   // the pieces asked of the page, by number
-    let nextAsk = 1;
+    const reads = pageReads(scope);
     function askPage(index, at, size) {
-        return new Promise(function (resolve, reject) {
-            const ask = nextAsk++;
-            asked.set(ask, { resolve: resolve, reject: reject });
-            scope.postMessage({ read: { ask: ask, index: index, at: at, size: size } });
-        });
+        return reads.ask({ read: { index: index, at: at, size: size } });
     }
     async function readPiece(index, blob, at, size) {
         if (!throughPage) {
@@ -74,11 +69,6 @@ function startZipWorker(scope, fflate) {
             makeZip(message.files);
             return;
         }
-        const waiting = asked.get(message.piece);
-        asked.delete(message.piece);
-        if (message.buffer)
-            waiting.resolve(new Uint8Array(message.buffer));
-        else
-            waiting.reject(new Error('The page could not read a converted file.'));
+        reads.answer(message);
     };
 }
