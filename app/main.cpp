@@ -94,22 +94,14 @@ int main(int argc, char *argv[])
     // The window shows itself, fading in, from its own timer.
     Form1 window;
     // "Open with" from a file manager passes a picture; of several, the first
-    // that exists counts, and each missing one before it is reported.
-    QStringList missing;
-    QString opened;
-    for (const QString &path : parser.positionalArguments()) {
-        if (window.startAt(path)) {
-            opened = path;
-            break;
-        }
-        missing << path;
-    }
-    for (const QString &path : missing) {
-        std::fprintf(stderr, "bmp24to8: %s: no such file or folder; %s\n", qtfiles::NativePath(path).constData(),
-                     opened.isEmpty() ? "starting in the current folder" : ("opening " + qtfiles::NativePath(opened)).constData());
-        // A file manager shows no standard error: the window says it too.
-        window.AppendError(qtfiles::PathFromNative(
-            bmp24to8::FailureLine({bmp24to8::Failure::CannotOpen}, qtfiles::NativeString(path), std::string())));
-    }
+    // that exists counts, and each missing one before it is reported in the
+    // window, and here for whoever started it from a terminal.
+    std::vector<std::string> paths;
+    for (const QString &path : parser.positionalArguments())
+        paths.push_back(qtfiles::NativeString(path));
+    const windowlogic::Opened opened = window.logic().OpenWith(paths);
+    for (const std::string &path : opened.missing)
+        std::fprintf(stderr, "bmp24to8: %s: no such file or folder; %s\n", path.c_str(),
+                     opened.opened.empty() ? "starting in the current folder" : ("opening " + opened.opened).c_str());
     return app.exec();
 }

@@ -8,7 +8,6 @@
 //     "Convert ALL files" and prints the milliseconds from the press to the
 //     closing beep.
 #include "filelist.h"
-#include "folderlist.h"
 #include "form1.h"
 
 #include <QApplication>
@@ -24,8 +23,9 @@ namespace {
 
 bool openFolders(Form1 &form, const QString &source, const QString &destination)
 {
-    return form.findChild<FolderList *>(QStringLiteral("Dir1"))->setPath(source)
-        && form.findChild<FolderList *>(QStringLiteral("Dir2"))->setPath(destination);
+    form.logic().DriveChosen(windowlogic::Drive2, destination.toStdString());
+    return form.logic().OpenWith({source.toStdString()}).missing.empty()
+        && form.logic().folders(windowlogic::Dir2).path() == QFileInfo(destination).absoluteFilePath().toStdString();
 }
 
 int batch(const QString &source, const QString &destination)

@@ -1,6 +1,6 @@
 # The command line and the window as they are built for Windows: installed
 # with the licence and a README for their users, packed by cpack as
-# bmp24to8-cli-<version>-win64.zip, and tested (under Wine when cross-compiled)
+# bmp24to8-window-and-cli-<version>-win64.zip, and tested (under Wine when cross-compiled)
 # by tests/windows/windows-test.sh.
 install(TARGETS bmp24to8-cli RUNTIME DESTINATION .)
 # Text files with the line ends that Windows' editors expect.
@@ -15,11 +15,7 @@ if(WIN32)
     target_sources(bmp24to8-cli PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/bmp24to8-cli.rc)
 
     # The window, on the plain Win32 API, with the window logic.
-    configure_file(win32/bmp24to8.rc.in bmp24to8.rc @ONLY)
-    add_executable(bmp24to8 WIN32 win32/form1.cpp win32/panes.cpp win32/panes.h ${CMAKE_CURRENT_BINARY_DIR}/bmp24to8.rc)
-    target_link_libraries(bmp24to8 PRIVATE bmp24to8windowlogic bmp24to8identity)
-    target_link_options(bmp24to8 PRIVATE -municode)
-    install(TARGETS bmp24to8 RUNTIME DESTINATION .)
+    add_subdirectory(win32)
 endif()
 
 if(WIN32)
@@ -29,10 +25,10 @@ if(WIN32)
     target_include_directories(windows-write-faults PRIVATE platform)
     # Drives the window from outside, by its controls.
     add_executable(windowdriver tests/windows/windowdriver.cpp)
-    target_include_directories(windowdriver PRIVATE win32)
+    target_include_directories(windowdriver PRIVATE win32 windowlogic)
 endif()
 
-set(CPACK_PACKAGE_NAME bmp24to8-cli)
+set(CPACK_PACKAGE_NAME bmp24to8-window-and-cli)
 set(CPACK_SYSTEM_NAME win64)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)

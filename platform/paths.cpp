@@ -62,6 +62,47 @@ std::string WrittenPath(const std::string &path)
     return ComparablePath(path);
 }
 
+bool IsRegularFile(const std::string &path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(Native(path), error);
+}
+
+bool IsReadableFolder(const std::string &path)
+{
+    std::error_code error;
+    const std::filesystem::directory_iterator entries(Native(path), error);
+    return !error;
+}
+
+std::vector<std::string> FolderEntries(const std::string &folder, EntryKind kind)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = (Native(folder) / L"*").wstring();
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const bool hidden = found.cFileName[0] == L'.' || (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!hidden && isFolder == (kind == EntryKind::Folders))
+            names.push_back(Utf8(std::filesystem::path(found.cFileName)));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+std::string AbsolutePath(const std::string &path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(Native(path), error).lexically_normal();
+    absolute.make_preferred();
+    if (absolute.has_relative_path() && !absolute.has_filename())
+        absolute = absolute.parent_path();
+    return Utf8(absolute);
+}
+
 #else
 
 bool Exists(const std::string &path)
@@ -115,6 +156,15 @@ std::string ComparablePath(const std::string &path)
 {
     std::error_code error;
     return std::filesystem::absolute(path, error).lexically_normal().string();
+}
+
+std::string AbsolutePath(const std::string &path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+    if (absolute.has_relative_path() && !absolute.has_filename())
+        absolute = absolute.parent_path();
+    return absolute.string();
 }
 
 std::string WrittenPath(const std::string &path)

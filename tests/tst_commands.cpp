@@ -8,6 +8,7 @@
 #include "folderlist.h"
 #include "controls.h"
 #include "form1.h"
+#include "nativepath.h"
 #include "testbmp.h"
 
 #include <QCheckBox>
@@ -67,8 +68,8 @@ private:
         // so that a test can act in the middle of a file's reading.
         services.clock = [time = std::chrono::steady_clock::time_point()]() mutable { return time += std::chrono::seconds(1); };
         form_ = std::make_unique<Form1>(services);
-        QVERIFY(control<FolderList>("Dir1")->setPath(src()));
-        QVERIFY(control<FolderList>("Dir2")->setPath(dst()));
+        QCOMPARE(form_->logic().OpenWith({qtfiles::NativeString(src())}).opened, qtfiles::NativeString(src()));
+        destination(dst());
     }
 
     // What the engine writes for a source with the window's start-up options.
@@ -84,6 +85,9 @@ private:
         ConvertFile(in, out, host);
         return ReadFileBytes(out);
     }
+
+    void destination(const QString &folder) { form_->logic().DriveChosen(windowlogic::Drive2, qtfiles::NativeString(folder)); }
+    void appendError(const char *line) { form_->logic().AppendError(line); }
 
     QString errorText() const { return form_->errorList() ? form_->errorList()->text() : QString(); }
 
@@ -161,7 +165,7 @@ private slots:
         addSource(QStringLiteral("a.bmp"), MakeSource(picture(1)));
         openForm();
         control<QLineEdit>("Text1")->setText(mask);
-        form_->AppendError(QStringLiteral("from before"));
+        appendError("from before");
         control<QLineEdit>("Text3")->setText(QStringLiteral("untouched"));
         click(button.constData());
         QCOMPARE(messages_, QStringList{message});
@@ -178,7 +182,7 @@ private slots:
         addSource(QStringLiteral("c.bmp"), MakeSource(tooManyColours()));
         addSource(QStringLiteral("d.bmp"), MakeSource(picture(4, 200)));
         openForm();
-        form_->AppendError(QStringLiteral("from before"));
+        appendError("from before");
 
         // Each of the nine controls, one by one, at every moment the window
         // handles events during the run.
@@ -232,7 +236,7 @@ private slots:
             addSource(QStringLiteral("f%1.bmp").arg(i), MakeSource(picture(i)));
         openForm();
         click("Command3");
-        QVERIFY(form_->abortRequested());
+        QVERIFY(form_->logic().abortRequested());
         click("Command2");
         QCOMPARE(control<QLineEdit>("Text3")->text(), QStringLiteral("3 of 3 files"));
         QCOMPARE(QDir(dst()).entryList(QDir::Files).size(), 3);
@@ -248,7 +252,7 @@ private slots:
             QFile::remove(src(QStringLiteral("f4.bmp")));
             QFile::remove(src(QStringLiteral("f5.bmp")));
             click("Command4");
-            QCOMPARE(control<FileList>("File1")->listCount(), 3);
+            QCOMPARE(control<FileList>("File1")->count(), 3);
         });
         click("Command2");
         QCOMPARE(control<QLineEdit>("Text3")->text(), QStringLiteral("5 of 5 files"));
@@ -325,14 +329,14 @@ private slots:
         files->setCurrentRow(1);
         addSource(QStringLiteral("0first.bmp"), MakeSource(picture(1)));
         click("Command4");
-        QCOMPARE(files->listCount(), 4);
-        QCOMPARE(files->list(files->listIndex()), QStringLiteral("b.bmp"));
+        QCOMPARE(files->count(), 4);
+        QCOMPARE(files->currentItem()->text(), QStringLiteral("b.bmp"));
 
-        QVERIFY(control<FolderList>("Dir1")->setPath(src(QStringLiteral("deep/er"))));
+        QVERIFY(form_->logic().OpenWith({qtfiles::NativeString(src(QStringLiteral("deep/er")))}).missing.empty());
         QVERIFY(QDir(src(QStringLiteral("deep"))).removeRecursively());
         click("Command4");
-        QCOMPARE(control<FolderList>("Dir1")->path(), QDir::toNativeSeparators(dir_->filePath(QStringLiteral("src"))));
-        QCOMPARE(files->listCount(), 4);
+        QCOMPARE(form_->logic().folders(windowlogic::Dir1).path(), qtfiles::NativeString(dir_->filePath(QStringLiteral("src"))));
+        QCOMPARE(files->count(), 4);
     }
 
 #ifdef Q_OS_UNIX
@@ -348,7 +352,7 @@ private slots:
         file.close();
         addSource(QStringLiteral("plain.bmp"), MakeSource(picture(6)));
         openForm();
-        QCOMPARE(control<FileList>("File1")->listCount(), 2);
+        QCOMPARE(control<FileList>("File1")->count(), 2);
         click("Command2");
         QCOMPARE(errorText(), QString());
         QCOMPARE(control<QLineEdit>("Text3")->text(), QStringLiteral("2 of 2 files"));
@@ -416,7 +420,7 @@ private slots:
         const QByteArray bytes = MakeSource(picture(3));
         addSource(QStringLiteral("same.bmp"), bytes);
         openForm();
-        QVERIFY(control<FolderList>("Dir2")->setPath(src()));
+        destination(src());
         control<FileList>("File1")->setCurrentRow(0);
         click("Command1");
         QCOMPARE(ReadFileBytes(src(QStringLiteral("same.bmp"))), expectedOutput(bytes));

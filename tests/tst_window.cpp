@@ -22,17 +22,18 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace bmp24to8;
 
 namespace {
 
-QStringList entries(const FileList *list)
+QStringList entries(const QListWidget *list)
 {
     QStringList names;
-    for (int i = 0; i < list->listCount(); ++i)
-        names << list->list(i);
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
     return names;
 }
 
@@ -54,6 +55,10 @@ private:
     template <typename T>
     T *control(const char *name) const { return Control<T>(form_.get(), name); }
     QString sub(const char *name) const { return QDir::toNativeSeparators(dir_.filePath(QString::fromLatin1(name))); }
+    windowlogic::WindowLogic &logic() const { return form_->logic(); }
+    QString path(windowlogic::ControlId list) const { return qtfiles::PathFromNative(logic().folders(list).path()); }
+    void appendError(const QString &line) const { logic().AppendError(qtfiles::NativeString(line)); }
+    bool openSource(const QString &folder) const { return logic().OpenWith({qtfiles::NativeString(folder)}).missing.empty(); }
 
 private slots:
     void initTestCase()
@@ -81,9 +86,11 @@ private slots:
         QCOMPARE(form_->minimumSize(), form_->maximumSize());
         QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
-        QCOMPARE(control<FolderList>("Dir1")->path(), QDir::toNativeSeparators(dir_.path()));
+        QCOMPARE(path(windowlogic::Dir1), QDir::toNativeSeparators(dir_.path()));
+        QCOMPARE(path(windowlogic::Dir2), QDir::toNativeSeparators(dir_.path()));
         QCOMPARE(entries(control<FileList>("File1")), (QStringList{QStringLiteral("a.bmp"), QStringLiteral("B.BMP"), QStringLiteral("zz.Bmp")}));
         QCOMPARE(control<FileList>("File1")->listIndex(), -1);
+        QCOMPARE(control<FolderList>("Dir1")->currentItem()->text(), QFileInfo(dir_.path()).fileName());
         QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("*.bmp"));
         QCOMPARE(control<QLineEdit>("Text2")->text(), QStringLiteral("0 %"));
         QCOMPARE(control<QLineEdit>("Text3")->text(), QString());
@@ -92,18 +99,18 @@ private slots:
         QVERIFY(!control<QRadioButton>("Option1")->isChecked() && !control<QRadioButton>("Option2")->isChecked());
         QVERIFY(control<QPushButton>("Check2")->isCheckable() && !control<QPushButton>("Check2")->isChecked());
         // What the engine reads.
-        QVERIFY(form_->fourBitWanted());
-        QCOMPARE(form_->palettePlacement(), PalettePlacement::BootScreen);
+        QVERIFY(logic().fourBitWanted());
+        QCOMPARE(logic().palettePlacement(), PalettePlacement::BootScreen);
         // A greyed four-bit box asks for four-bit output as a ticked one does.
         control<QCheckBox>("Check1")->setCheckState(Qt::PartiallyChecked);
-        QVERIFY(form_->fourBitWanted());
+        QVERIFY(logic().fourBitWanted());
         control<QCheckBox>("Check1")->setCheckState(Qt::Unchecked);
-        QVERIFY(!form_->fourBitWanted());
+        QVERIFY(!logic().fourBitWanted());
         control<QRadioButton>("Option1")->setChecked(true);
-        QCOMPARE(form_->palettePlacement(), PalettePlacement::None);
+        QCOMPARE(logic().palettePlacement(), PalettePlacement::None);
         control<QRadioButton>("Option2")->setChecked(true);
-        QCOMPARE(form_->palettePlacement(), PalettePlacement::Dos);
-        QVERIFY(!form_->abortRequested());
+        QCOMPARE(logic().palettePlacement(), PalettePlacement::Dos);
+        QVERIFY(!logic().abortRequested());
         QVERIFY(!form_->errorList());
     }
 
@@ -177,12 +184,11 @@ private slots:
     {
         QVERIFY(control<QPushButton>("Check2")->isCheckable());
         QTest::mouseClick(control<QPushButton>("Check2"), Qt::LeftButton);   // Dir2 follows Dir1
-        auto *source = control<FolderList>("Dir1");
-        QVERIFY(source->setPath(sub("pictures")));
+        QVERIFY(openSource(sub("pictures")));
         auto *drive = control<QComboBox>("Drive1");
         emit drive->activated(drive->currentIndex());   // what a click on the open list sends
-        QCOMPARE(source->path(), sub("pictures"));
-        QCOMPARE(control<FolderList>("Dir2")->path(), sub("pictures"));
+        QCOMPARE(path(windowlogic::Dir1), sub("pictures"));
+        QCOMPARE(path(windowlogic::Dir2), sub("pictures"));
         QCOMPARE(entries(control<FileList>("File1")), QStringList{QStringLiteral("p.bmp")});
     }
 
@@ -236,12 +242,12 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, folder);
         QFETCH(QString, highlighted);
-        const QString before = control<FolderList>("Dir1")->path();
-        QCOMPARE(form_->startAt(dir_.filePath(path)), !folder.isEmpty());
+        const QString before = this->path(windowlogic::Dir1);
+        QCOMPARE(openSource(dir_.filePath(path)), !folder.isEmpty());
         auto *files = control<FileList>("File1");
-        QCOMPARE(control<FolderList>("Dir1")->path(), folder.isEmpty() ? before : sub(qPrintable(folder)));
-        QCOMPARE(files->path(), control<FolderList>("Dir1")->path());
-        QCOMPARE(files->listIndex() < 0 ? QString() : files->list(files->listIndex()), highlighted);
+        QCOMPARE(this->path(windowlogic::Dir1), folder.isEmpty() ? before : sub(qPrintable(folder)));
+        QCOMPARE(qtfiles::PathFromNative(logic().files().folder()), this->path(windowlogic::Dir1));
+        QCOMPARE(files->listIndex() < 0 ? QString() : files->item(files->listIndex())->text(), highlighted);
         QCOMPARE(control<QComboBox>("Drive1")->currentData().toString(), QStorageInfo(dir_.path()).rootPath());
     }
 
@@ -282,30 +288,30 @@ private slots:
     void linkMovesTheDestination()
     {
         auto *source = control<FolderList>("Dir1");
-        auto *destination = control<FolderList>("Dir2");
         auto *link = control<QPushButton>("Check2");
-        QVERIFY(destination->setPath(sub("other")));
+        logic().DriveChosen(windowlogic::Drive2, qtfiles::NativeString(sub("other")));
+        QCOMPARE(path(windowlogic::Dir2), sub("other"));
 
         QTest::mouseClick(link, Qt::LeftButton);
         QVERIFY(link->isChecked());
-        QCOMPARE(destination->path(), source->path());
+        QCOMPARE(path(windowlogic::Dir2), path(windowlogic::Dir1));
 
-        QVERIFY(source->setPath(sub("pictures")));
-        QCOMPARE(destination->path(), sub("pictures"));
+        QVERIFY(openSource(sub("pictures")));
+        QCOMPARE(path(windowlogic::Dir2), sub("pictures"));
         QCOMPARE(entries(control<FileList>("File1")), QStringList{QStringLiteral("p.bmp")});
 
         // Opening a subfolder from the keyboard follows the same way.
         source->setFocus();
         source->setCurrentRow(source->count() - 1);
         QTest::keyClick(source, Qt::Key_Return);
-        QCOMPARE(source->path(), sub("pictures/inner"));
-        QCOMPARE(destination->path(), sub("pictures/inner"));
+        QCOMPARE(path(windowlogic::Dir1), sub("pictures/inner"));
+        QCOMPARE(path(windowlogic::Dir2), sub("pictures/inner"));
 
         QTest::mouseClick(link, Qt::LeftButton);
         QVERIFY(!link->isChecked());
-        QCOMPARE(destination->path(), sub("pictures/inner"));
-        QVERIFY(source->setPath(sub("other")));
-        QCOMPARE(destination->path(), sub("pictures/inner"));
+        QCOMPARE(path(windowlogic::Dir2), sub("pictures/inner"));
+        QVERIFY(openSource(sub("other")));
+        QCOMPARE(path(windowlogic::Dir2), sub("pictures/inner"));
     }
 
     void unreadableFolderChangesNothing_data()
@@ -327,28 +333,27 @@ private slots:
             if (geteuid() == 0)
                 QSKIP("the super-user may enter any folder; the row runs for ordinary users (tools/test-as-user.sh)");
         }
-        auto *source = control<FolderList>("Dir1");
-        const QString before = source->path();
+        const QString before = path(windowlogic::Dir1);
         const QStringList files = entries(control<FileList>("File1"));
-        QVERIFY(!source->setPath(dir_.filePath(folder)));
-        QCOMPARE(source->path(), before);
+        const QStringList folders = entries(control<FolderList>("Dir1"));
+        logic().DriveChosen(windowlogic::Drive1, qtfiles::NativeString(dir_.filePath(folder)));
+        QCOMPARE(path(windowlogic::Dir1), before);
         QCOMPARE(entries(control<FileList>("File1")), files);
-        QVERIFY(!control<FileList>("File1")->setPath(dir_.filePath(folder)));
-        QCOMPARE(entries(control<FileList>("File1")), files);
+        QCOMPARE(entries(control<FolderList>("Dir1")), folders);
     }
 
     void errorList()
     {
-        form_->AppendError(QStringLiteral("first"));
+        appendError(QStringLiteral("first"));
         ErrorListWindow *window = form_->errorList();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Error list"));
         QCOMPARE(window->size(), QSize(312, 218));
         QCOMPARE(window->parent(), nullptr);
         QCOMPARE(window->text(), QStringLiteral("first\r\n\r\n"));
-        form_->AppendError(QStringLiteral("File Not BMP - /x/a.bmp"));
-        form_->AppendError(QStringLiteral("first"));
-        form_->AppendError(QStringLiteral(" two\nlines "));
+        appendError(QStringLiteral("File Not BMP - /x/a.bmp"));
+        appendError(QStringLiteral("first"));
+        appendError(QStringLiteral(" two\nlines "));
         QCOMPARE(window->text(), QStringLiteral("first\r\n\r\nFile Not BMP - /x/a.bmp\r\n\r\nfirst\r\n\r\n two\nlines \r\n\r\n"));
         auto *box = window->findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
         QVERIFY(box->isReadOnly());
@@ -356,11 +361,11 @@ private slots:
         // A name's byte that is not UTF-8 is shown, and so copied, as the
         // replacement character, and kept as given.
         const QString latin1 = qtfiles::PathFromNative("caf\xe9.bmp");
-        form_->AppendError(latin1);
+        appendError(latin1);
         QVERIFY(window->text().endsWith(latin1 + QStringLiteral("\r\n\r\n")));
         QVERIFY(box->toPlainText().endsWith(QStringLiteral("caf\uFFFD.bmp\n\n")));
 
-        form_->ClearErrorList();
+        logic().ClearErrorList();
         QCOMPARE(window->text(), QString());
         QVERIFY(window->isVisible());
 
@@ -368,9 +373,9 @@ private slots:
         window->close();
         deleteClosedWindows();
         QVERIFY(!form_->errorList());
-        form_->ClearErrorList();
+        logic().ClearErrorList();
         QVERIFY(form_->errorList() && !form_->errorList()->isVisible());
-        form_->AppendError(QStringLiteral("after"));
+        appendError(QStringLiteral("after"));
         QVERIFY(form_->errorList()->isVisible());
         QCOMPARE(form_->errorList()->text(), QStringLiteral("after\r\n\r\n"));
     }
@@ -378,7 +383,7 @@ private slots:
     void closingTheMainWindowEndsTheProgram()
     {
         form_->show();
-        form_->AppendError(QStringLiteral("open"));
+        appendError(QStringLiteral("open"));
         QPointer<ErrorListWindow> window = form_->errorList();
         QTimer::singleShot(0, form_.get(), &QWidget::close);
         QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });

@@ -4,6 +4,8 @@
 #include "nativepath.h"
 #include "twips.h"
 
+#include "controls.h"
+
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
@@ -15,7 +17,7 @@ ErrorListWindow::ErrorListWindow()
     setAttribute(Qt::WA_DeleteOnClose);
     // It appears during a run: the keyboard stays with the main window.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowTitle(QStringLiteral("Error list"));
+    setWindowTitle(QString::fromUtf8(windowlogic::kListTitle));
     setWindowIcon(ErrorListIcon());
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -30,33 +32,33 @@ ErrorListWindow::ErrorListWindow()
 
 QSize ErrorListWindow::defaultSize()
 {
-    return {Twips(4680), Twips(3270)};
+    return {Twips(windowlogic::kListWidth), Twips(windowlogic::kListHeight)};
 }
 
 void ErrorListWindow::fitTo(const QSize &size)
 {
     setFixedSize(size.boundedTo(defaultSize()));
     // The margins around the text stay as they are at the window's own size.
-    const QRect text = TwipsRect(120, 120, 4455, 3015);
+    using namespace windowlogic;
+    const QRect text = TwipsRect(kListTextLeft, kListTextTop, kListTextWidth, kListTextHeight);
     const QSize margins = defaultSize() - text.size();
     Text1->setGeometry(QRect(text.topLeft(), this->size() - margins));
 }
 
-void ErrorListWindow::append(const QString &message)
+void ErrorListWindow::append(const QString &entry)
 {
-    static const QString separator = QStringLiteral("\r\n\r\n");
-    text_ += message + separator;
+    text_ += entry;
     // On screen a line break is a paragraph; entries are separated by one empty line.
     // A byte of a name that is not UTF-8 is shown, and copied, as the
     // replacement character; the text kept holds the name as it was given.
-    QString shown = qtfiles::DisplayName(message);
+    QString shown = qtfiles::DisplayName(entry);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     // Follow new entries unless the user has scrolled back to read older ones.
     QScrollBar *bar = Text1->verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
     QTextCursor end(Text1->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(shown + QStringLiteral("\n\n"));
+    end.insertText(shown);
     if (following)
         bar->setValue(bar->maximum());
 }

@@ -1,6 +1,6 @@
-// The "Error list" window: one entry per failed file, oldest first, each entry
-// the message followed by CR LF CR LF. The user can scroll, select and copy,
-// not edit. Closing the window discards it with its text.
+// The "Error list" window: the entries the window logic adds, oldest first.
+// The user can scroll, select and copy, not edit. Closing the window discards
+// it with its text.
 #pragma once
 
 #include <QWidget>
@@ -16,7 +16,7 @@ public:
 
     // The stored text, exactly as appended.
     QString text() const { return text_; }
-    void append(const QString &message);
+    void append(const QString &entry);
     void clear();
 
     // The window's own size, and that size made smaller to fit where a small

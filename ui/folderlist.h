@@ -1,7 +1,9 @@
-// A folder list: the current folder's ancestors from the root down, then its
-// subfolders, indented like a tree. Opening an entry (double-click or Enter)
-// makes it the current folder.
+// A folder list: the entries the window logic gives it, indented like a tree,
+// the current folder highlighted. Opening an entry (double-click or Enter)
+// asks for that folder.
 #pragma once
+
+#include "panes.h"
 
 #include <QListWidget>
 
@@ -12,23 +14,11 @@ class FolderList : public QListWidget
 public:
     explicit FolderList(QWidget *parent = nullptr);
 
-    // The current folder in native form, without a trailing separator except at a root.
-    QString path() const;
-    // Makes the folder current and emits pathChanged. A folder that does not
-    // exist or cannot be read changes nothing and returns false.
-    bool setPath(const QString &folder);
-    // Lists the current folder's subfolders again.
-    void refresh();
+    void show(const std::vector<windowlogic::FolderEntry> &entries, int current);
 
 signals:
-    void pathChanged(const QString &path);
+    void chosen(int row);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    void openItem(QListWidgetItem *item);
-    bool list(const QString &folder);
-
-    QString path_;
 };

@@ -1,6 +1,6 @@
-// The main window on the plain Win32 API: the same controls at the same
-// places, captions and access keys as the Qt window, the "Error list" window
-// beside it, and the fade-in. What the commands do is the window logic's.
+// The main window on the plain Win32 API: the control table's controls at
+// their places, the "Error list" window and the fade. It draws and forwards:
+// what its controls do is the window logic's.
 #include "controlids.h"
 #include "panes.h"
 
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,39 +22,35 @@ using namespace windowlogic;
 using win32::Utf8;
 using win32::Wide;
 
-using Id = win32::ControlId;
-using namespace win32;
 constexpr UINT_PTR kFadeTimer = 1;
+constexpr DWORD kMainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kListStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;   // a fixed border, no minimise or maximise
+constexpr int kDropDownTwips = 3000;   // how far a drive list opens
 
-// Where each control goes, in twips: 15 to a pixel at 96 dots per inch.
-struct Placed
+// Each kind of control as the system's own class and styles.
+struct Made
 {
-    Id id;
-    const wchar_t *kind;
-    const wchar_t *text;
+    const wchar_t *className;
     DWORD style;
-    int left, top, width, height;
+    DWORD extended;
 };
-const Placed kControls[] = {
-    {kDrive1, L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 120, 120, 2415, 3000},
-    {kDir1, L"LISTBOX", L"", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 120, 480, 2415, 1890},
-    {kFile1, L"LISTBOX", L"", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 120, 2760, 2415, 2040},
-    {kText1, L"EDIT", L"*.bmp", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 120, 2400, 1815, 285},
-    {kCommand1, L"BUTTON", L"Process a &single file", BS_PUSHBUTTON | WS_TABSTOP, 2760, 2520, 2415, 495},
-    {kDrive2, L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 2760, 120, 2415, 3000},
-    {kDir2, L"LISTBOX", L"", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 2760, 480, 2415, 1890},
-    {kText2, L"EDIT", L"0 %", ES_CENTER | ES_READONLY | WS_BORDER | WS_TABSTOP, 3120, 3120, 1695, 285},
-    {kCommand2, L"BUTTON", L"Convert &ALL files", BS_PUSHBUTTON | WS_TABSTOP, 2760, 3480, 2415, 495},
-    {kText3, L"EDIT", L"", ES_CENTER | ES_READONLY | WS_BORDER | WS_TABSTOP, 2760, 4080, 2415, 285},
-    {kCommand3, L"BUTTON", L"A&bort", BS_PUSHBUTTON | WS_TABSTOP, 4440, 4440, 735, 375},
-    {kCheck1, L"BUTTON", L"&Take advantage of 4-bit BMP format", BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP, 2760, 4440, 1575, 375},
-    {kCommand4, L"BUTTON", L"&Reload", BS_PUSHBUTTON | WS_TABSTOP, 1920, 2415, 615, 285},
-    {kLabel1, L"STATIC", L"Optimization for special purposes", 0, 120, 4920, 2895, 255},
-    {kOption1, L"BUTTON", L"None.", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 3120, 4920, 2055, 255},
-    {kOption2, L"BUTTON", L"Ensure that screen edges are dark in 4-bit mode under DOS", BS_AUTORADIOBUTTON, 120, 5160, 5055, 255},
-    {kOption3, L"BUTTON", L"Prepare for using this image as Windows XP boot screen", BS_AUTORADIOBUTTON, 120, 5400, 5055, 255},
-    {kCheck2, L"BUTTON", L"=", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_GROUP | WS_TABSTOP, 2520, 1080, 255, 615},
-};
+Made madeAs(Kind kind)
+{
+    constexpr DWORD list = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+    switch (kind) {
+    case Kind::DriveList: return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0};
+    case Kind::FolderList:
+    case Kind::FileList: return {L"LISTBOX", list, 0};
+    case Kind::TextBox: return {L"EDIT", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case Kind::ReadOnlyBox: return {L"EDIT", ES_CENTER | ES_READONLY | WS_BORDER | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case Kind::Button: return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case Kind::CheckBox: return {L"BUTTON", BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP, 0};
+    case Kind::ToggleButton: return {L"BUTTON", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_GROUP | WS_TABSTOP, 0};
+    case Kind::OptionButton: return {L"BUTTON", BS_AUTORADIOBUTTON, 0};
+    case Kind::Label: break;
+    }
+    return {L"STATIC", 0, 0};
+}
 
 // Binds a system call by name at its first use, as the fade asks.
 template <typename Function>
@@ -66,46 +63,38 @@ class Form1 final : public WindowView
 {
 public:
     Form1(HINSTANCE instance, int dpi) : instance_(instance), dpi_(dpi), logic_(*this), fade_(version()) {}
+    ~Form1() override
+    {
+        for (HFONT made : fonts_)
+            DeleteObject(made);
+    }
 
     bool Create();
-    void StartAt(const std::wstring &path);
+    WindowLogic &logic() { return logic_; }
     // Whether the message belongs to one of the program's windows' keyboard handling.
-    bool Dialog(MSG &message) { return IsDialogMessageW(main_, &message) || (errors_ && IsDialogMessageW(errors_, &message)); }
+    bool Dialog(MSG &message);
 
     static LRESULT CALLBACK MainProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
     static LRESULT CALLBACK ErrorListProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
 
     // The window logic's view.
-    bool fourBitWanted() const override { return SendMessageW(item(kCheck1), BM_GETCHECK, 0, 0) != BST_UNCHECKED; }
-    bmp24to8::PalettePlacement palettePlacement() const override
-    {
-        if (SendMessageW(item(kOption1), BM_GETCHECK, 0, 0) == BST_CHECKED)
-            return bmp24to8::PalettePlacement::None;
-        return SendMessageW(item(kOption2), BM_GETCHECK, 0, 0) == BST_CHECKED ? bmp24to8::PalettePlacement::Dos
-                                                                                : bmp24to8::PalettePlacement::BootScreen;
-    }
-    std::string sourceFolder() const override { return dir1_.Path(); }
-    std::string destinationFolder() const override { return dir2_.Path(); }
-    int listCount() const override { return file1_.Count(); }
-    int listIndex() const override { return file1_.Index(); }
-    std::string listName(int index) const override { return file1_.Name(index); }
-    bool linked() const override { return SendMessageW(item(kCheck2), BM_GETCHECK, 0, 0) == BST_CHECKED; }
-    void openFolder(Pane pane, const std::string &path) override;
-    void setText(Box box, const std::string &text) override { SetWindowTextW(item(box == Box::Progress ? kText2 : kText3), Wide(text).c_str()); }
-    void setControlsEnabled(bool enabled) override
-    {
-        for (const Id id : {kDrive1, kDrive2, kDir1, kDir2, kText1, kFile1, kCommand1, kCommand2, kCheck1})
-            EnableWindow(item(id), enabled);
-    }
-    void focusCommand(Command command) override { SetFocus(item(command == Command::SingleFile ? kCommand1 : kCommand2)); }
+    bool isOn(ControlId id) const override { return SendMessageW(item(id), BM_GETCHECK, 0, 0) != BST_UNCHECKED; }
+    void setText(ControlId box, const std::string &text) override { SetWindowTextW(item(box), Wide(text).c_str()); }
+    void setEnabled(ControlId id, bool enabled) override { EnableWindow(item(id), enabled); }
+    void focus(ControlId id) override { SetFocus(item(id)); }
+    void showFolders(ControlId list, const std::vector<FolderEntry> &entries, int current) override;
+    void showFiles(const std::vector<std::string> &names, int highlighted) override;
+    int highlightedFile() const override { return int(SendMessageW(item(File1), LB_GETCURSEL, 0, 0)); }
+    void showDrive(ControlId list, const std::string &folder) override { (list == Drive1 ? drive1_ : drive2_).Fill(folder); }
     void showMessage(const std::string &text) override { MessageBoxW(main_, Wide(text).c_str(), Wide(std::string(identity::kTitle)).c_str(), MB_OK); }
     void beep() override { MessageBeep(MB_OK); }
-    void errorAdded(const std::string &line) override;
-    void errorsCleared() override
-    {
-        if (errors_)
-            SetWindowTextW(errorText_, L"");
-    }
+    ListState errorListState() const override;
+    ScreenGeometry screen() const override;
+    void showErrorList(const ListPlace &place) override;
+    void restoreErrorList() override { ShowWindow(errors_, SW_SHOWNOACTIVATE); }
+    void raiseErrorList() override { SetWindowPos(errors_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }
+    void appendErrorText(const std::string &entry) override;
+    void clearErrorText() override;
     bool yield() override;
 
 private:
@@ -116,27 +105,28 @@ private:
         return call ? call() : 0;
     }
     int pixels(int twips) const { return MulDiv(twips, dpi_, 1440); }
-    HWND item(Id id) const { return GetDlgItem(main_, id); }
-    HFONT font(const wchar_t *face, int hundredthsOfPoints, bool bold) const
+    HWND item(ControlId id) const { return GetDlgItem(main_, id); }
+    HFONT font(Font font)
     {
-        return CreateFontW(-MulDiv(hundredthsOfPoints, dpi_, 7200), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0,
-                           0, CLEARTYPE_QUALITY, 0, face);
+        const bool small = font == Font::Small;
+        const bool bold = font == Font::Bold;
+        return fonts_.emplace_back(CreateFontW(-MulDiv(small ? 675 : bold ? 975 : 825, dpi_, 7200), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
+                                               0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0,
+                                               small ? L"MS Serif" : L"MS Sans Serif"));
     }
     void command(int id, int notification);
     void tick();
-    void placeErrorList();
+    void makeErrorList();
 
     HINSTANCE instance_;
     int dpi_;
     HWND main_ = nullptr;
     HWND errors_ = nullptr;
     HWND errorText_ = nullptr;
+    std::vector<HFONT> fonts_;   // Dialog, Small, Bold; freed with the window
     win32::DriveList drive1_, drive2_;
-    win32::FolderList dir1_, dir2_;
-    win32::FileList file1_;
     WindowLogic logic_;
     Fade fade_;
-    BYTE alpha_ = 255;
     bool ending_ = false;
 };
 
@@ -144,115 +134,99 @@ Form1 *theForm = nullptr;
 
 bool Form1::Create()
 {
-    RECT frame = {0, 0, pixels(5280), pixels(5715)};
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    RECT frame = {0, 0, pixels(kMainWidth), pixels(kMainHeight)};
+    AdjustWindowRectEx(&frame, kMainStyle, FALSE, 0);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     RECT work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    main_ = CreateWindowExW(0, kMainClass, Wide(std::string(identity::kTitle)).c_str(), style, work.left + (work.right - work.left - width) / 2,
-                            work.top + (work.bottom - work.top - height) / 2, width, height, nullptr, nullptr, instance_, this);
+    main_ = CreateWindowExW(0, win32::kMainClass, Wide(std::string(identity::kTitle)).c_str(), kMainStyle,
+                            work.left + (work.right - work.left - width) / 2, work.top + (work.bottom - work.top - height) / 2, width,
+                            height, nullptr, nullptr, instance_, this);
     if (!main_)
         return false;
-    const HFONT dialog = font(L"MS Sans Serif", 825, false);
-    const HFONT boxes = font(L"MS Sans Serif", 975, true);
-    const HFONT small = font(L"MS Serif", 675, false);
-    for (const Placed &control : kControls) {
-        HWND made = CreateWindowExW(control.id == kText1 || control.id == kText2 || control.id == kText3 ? WS_EX_CLIENTEDGE : 0,
-                                    control.kind, control.text, WS_CHILD | WS_VISIBLE | control.style, pixels(control.left),
-                                    pixels(control.top), pixels(control.width), pixels(control.height), main_,
-                                    HMENU(INT_PTR(control.id)), instance_, nullptr);
-        const bool isSmall = control.id == kCheck1 || control.id == kCommand4;
-        const bool isBox = control.id == kText2 || control.id == kText3;
-        SendMessageW(made, WM_SETFONT, WPARAM(isSmall ? small : isBox ? boxes : dialog), FALSE);
+    for (const Font kind : {Font::Dialog, Font::Small, Font::Bold})
+        font(kind);
+    // Made in the keyboard's order, which is the order Tab follows; the first
+    // option button starts the group the arrow keys move in.
+    std::array<Control, kControls.size()> byTab = kControls;
+    std::sort(byTab.begin(), byTab.end(), [](const Control &a, const Control &b) { return a.tab < b.tab; });
+    for (const Control &control : byTab) {
+        const Made made = madeAs(control.kind);
+        const bool firstOption = control.id == Option1;
+        const int height = control.kind == Kind::DriveList ? kDropDownTwips : control.height;
+        HWND child = CreateWindowExW(made.extended, made.className, Wide(control.caption).c_str(),
+                                     WS_CHILD | WS_VISIBLE | made.style | (firstOption ? WS_GROUP | WS_TABSTOP : 0),
+                                     pixels(control.left), pixels(control.top), pixels(control.width), pixels(height), main_,
+                                     HMENU(INT_PTR(control.id)), instance_, nullptr);
+        SendMessageW(child, WM_SETFONT, WPARAM(fonts_[size_t(control.font)]), FALSE);
+        if (control.on)
+            SendMessageW(child, BM_SETCHECK, BST_CHECKED, 0);
     }
-    SendMessageW(item(kOption3), BM_SETCHECK, BST_CHECKED, 0);
-    SendMessageW(item(kCheck1), BM_SETCHECK, BST_CHECKED, 0);
-    drive1_.Attach(item(kDrive1));
-    drive2_.Attach(item(kDrive2));
-    dir1_.Attach(item(kDir1));
-    dir2_.Attach(item(kDir2));
-    file1_.Attach(item(kFile1));
-    // The file list takes the mask first; both sides start in the current folder.
-    file1_.SetPattern("*.bmp");
+    drive1_.Attach(item(Drive1));
+    drive2_.Attach(item(Drive2));
     wchar_t current[32768];
     GetCurrentDirectoryW(32768, current);
-    openFolder(Pane::SourceFolders, Utf8(current));
-    openFolder(Pane::DestinationFolders, Utf8(current));
-    SetFocus(item(kDrive1));
+    logic_.Start(Utf8(current));
+    SetFocus(item(byTab.front().id));
     // Shown at the first tick of the fade's timer.
     SetTimer(main_, kFadeTimer, 5, nullptr);
     return true;
 }
 
-void Form1::openFolder(Pane pane, const std::string &path)
+bool Form1::Dialog(MSG &message)
 {
-    if (pane == Pane::SourceFiles) {
-        file1_.SetPath(path);
-        return;
+    // Enter in a folder list opens the highlighted folder, as a double click does.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && (message.hwnd == item(Dir1) || message.hwnd == item(Dir2))) {
+        const ControlId list = message.hwnd == item(Dir1) ? Dir1 : Dir2;
+        logic_.FolderChosen(list, int(SendMessageW(message.hwnd, LB_GETCURSEL, 0, 0)));
+        return true;
     }
-    win32::FolderList &folders = pane == Pane::SourceFolders ? dir1_ : dir2_;
-    if (!folders.SetPath(path))
-        return;
-    (pane == Pane::SourceFolders ? drive1_ : drive2_).Fill(folders.Path());
-    if (pane == Pane::SourceFolders)
-        logic_.SourceFolderShown(folders.Path());
+    return IsDialogMessageW(main_, &message) || (errors_ && IsDialogMessageW(errors_, &message));
 }
 
-void Form1::StartAt(const std::wstring &path)
+void Form1::showFolders(ControlId list, const std::vector<FolderEntry> &entries, int current)
 {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        logic_.AppendError(bmp24to8::FailureLine({bmp24to8::Failure::CannotOpen}, Utf8(path), {}));
-        return;
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        openFolder(Pane::SourceFolders, Utf8(path));
-        return;
-    }
-    wchar_t full[32768];
-    wchar_t *name = nullptr;
-    if (GetFullPathNameW(path.c_str(), 32768, full, &name) == 0 || !name)
-        return;
-    const std::string fileName = Utf8(name);
-    *name = L'\0';
-    openFolder(Pane::SourceFolders, Utf8(full));
-    file1_.Highlight(fileName);
+    std::vector<std::wstring> shown;
+    for (const FolderEntry &entry : entries)
+        shown.push_back(std::wstring(size_t(entry.level) * 2, L' ') + Wide(entry.name));
+    win32::SetItems(item(list), LB_RESETCONTENT, LB_ADDSTRING, shown);
+    SendMessageW(item(list), LB_SETCURSEL, WPARAM(current), 0);
+}
+
+void Form1::showFiles(const std::vector<std::string> &names, int highlighted)
+{
+    std::vector<std::wstring> shown;
+    for (const std::string &name : names)
+        shown.push_back(Wide(name));
+    win32::SetItems(item(File1), LB_RESETCONTENT, LB_ADDSTRING, shown);
+    SendMessageW(item(File1), LB_SETCURSEL, WPARAM(highlighted), 0);
 }
 
 void Form1::command(int id, int notification)
 {
     switch (id) {
-    case kCommand1: logic_.ProcessSingleFile(); break;
-    case kCommand2: logic_.ConvertAllFiles(); break;
-    case kCommand3: logic_.Abort(); break;
-    case kCommand4:
-        dir1_.Refresh();
-        dir2_.Refresh();
-        file1_.Refresh();
-        break;
-    case kCheck2: logic_.LinkPressed(); break;
-    case kText1:
+    case Command1: logic_.ProcessSingleFile(); break;
+    case Command2: logic_.ConvertAllFiles(); break;
+    case Command3: logic_.Abort(); break;
+    case Command4: logic_.Reload(); break;
+    case Check2: logic_.LinkPressed(); break;
+    case Text1:
         if (notification == EN_CHANGE) {
-            wchar_t mask[1024] = {};
-            GetWindowTextW(item(kText1), mask, 1024);
-            file1_.SetPattern(Utf8(mask));
+            std::wstring mask(size_t(GetWindowTextLengthW(item(Text1))) + 1, L'\0');
+            mask.resize(size_t(GetWindowTextW(item(Text1), mask.data(), int(mask.size()))));
+            logic_.MaskChanged(Utf8(mask));
         }
         break;
-    case kDrive1:
-    case kDrive2:
-        if (notification == CBN_SELCHANGE) {
-            const bool source = id == kDrive1;
-            logic_.DriveChosen(source ? Pane::SourceFolders : Pane::DestinationFolders, (source ? drive1_ : drive2_).Selected());
-            // A drive that cannot be read changes nothing: its list shows the folder's drive again.
-            (source ? drive1_ : drive2_).Fill((source ? dir1_ : dir2_).Path());
-        }
+    case Drive1:
+    case Drive2:
+        if (notification == CBN_SELCHANGE)
+            logic_.DriveChosen(ControlId(id), (id == Drive1 ? drive1_ : drive2_).Selected());
         break;
-    case kDir1:
-    case kDir2:
+    case Dir1:
+    case Dir2:
         if (notification == LBN_DBLCLK)
-            openFolder(id == kDir1 ? Pane::SourceFolders : Pane::DestinationFolders, (id == kDir1 ? dir1_ : dir2_).Highlighted());
+            logic_.FolderChosen(ControlId(id), int(SendMessageW(item(ControlId(id)), LB_GETCURSEL, 0, 0)));
         break;
     }
 }
@@ -277,62 +251,76 @@ void Form1::tick()
         static SetLayered *setLayered = bound<SetLayered>(L"user32.dll", "SetLayeredWindowAttributes");
         if (getLong && setLong && setLayered) {
             setLong(main_, GWL_EXSTYLE, getLong(main_, GWL_EXSTYLE) | WS_EX_LAYERED);
-            alpha_ = AlphaByte(*tick.alpha);
-            setLayered(main_, 0, alpha_, LWA_ALPHA);
+            setLayered(main_, 0, AlphaByte(*tick.alpha), LWA_ALPHA);
         }
     }
     if (!IsWindowVisible(main_))
         ShowWindow(main_, SW_SHOW);
 }
 
-void Form1::errorAdded(const std::string &line)
+ListState Form1::errorListState() const
 {
-    if (!errors_) {
-        errors_ = CreateWindowExW(WS_EX_TOOLWINDOW, kErrorListClass, L"Error list", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
-                                  0, 0, pixels(4695), pixels(3255 + 400), main_, nullptr, instance_, this);
-        RECT inside;
-        GetClientRect(errors_, &inside);
-        errorText_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                                     WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0,
-                                     inside.right, inside.bottom, errors_, nullptr, instance_, nullptr);
-        SendMessageW(errorText_, WM_SETFONT, WPARAM(font(L"MS Sans Serif", 825, false)), FALSE);
-    }
-    if (!IsWindowVisible(errors_) || IsIconic(errors_)) {
-        placeErrorList();
-        ShowWindow(errors_, SW_SHOWNOACTIVATE);
-    }
-    // In front whenever something is added, yet the keyboard stays where it is.
-    SetWindowPos(errors_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    const std::wstring entry = Wide(line + "\r\n\r\n");
-    const auto end = GetWindowTextLengthW(errorText_);
-    SendMessageW(errorText_, EM_SETSEL, WPARAM(end), LPARAM(end));
-    SendMessageW(errorText_, EM_REPLACESEL, FALSE, LPARAM(entry.c_str()));
+    if (!errors_)
+        return ListState::Absent;
+    if (IsIconic(errors_))
+        return ListState::Minimised;
+    return IsWindowVisible(errors_) ? ListState::Shown : ListState::Hidden;
 }
 
-void Form1::placeErrorList()
+ScreenGeometry Form1::screen() const
 {
-    // Beside the main window: right, left, below, above; where none has room, right of it on the screen's edge.
     RECT main;
-    RECT list;
     GetWindowRect(main_, &main);
-    GetWindowRect(errors_, &list);
-    const int width = list.right - list.left;
-    const int height = list.bottom - list.top;
-    MONITORINFO screen = {};
-    screen.cbSize = sizeof screen;
-    GetMonitorInfoW(MonitorFromWindow(main_, MONITOR_DEFAULTTONEAREST), &screen);
-    const RECT room = screen.rcWork;
-    const int gap = pixels(120);
-    const POINT places[] = {{main.right + gap, main.top}, {main.left - gap - width, main.top},
-                            {main.left, main.bottom + gap}, {main.left, main.top - gap - height}};
-    POINT chosen = {room.right - width, main.top};
-    for (const POINT &place : places) {
-        if (place.x >= room.left && place.y >= room.top && place.x + width <= room.right && place.y + height <= room.bottom) {
-            chosen = place;
-            break;
-        }
-    }
-    SetWindowPos(errors_, nullptr, chosen.x, chosen.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    POINT client = {0, 0};
+    ClientToScreen(main_, &client);
+    RECT frame = {0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, kListStyle, FALSE, 0);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(main_, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT &room = monitor.rcWork;
+    return {{int(main.left), int(main.top), int(main.right - main.left), int(main.bottom - main.top)},
+            int(client.x), int(client.y), int(frame.right - frame.left), int(frame.bottom - frame.top),
+            {int(room.left), int(room.top), int(room.right - room.left), int(room.bottom - room.top)},
+            dpi_ / 1440.0};
+}
+
+void Form1::makeErrorList()
+{
+    if (errors_)
+        return;
+    // A window of its own, not owned by the main window, as the user can keep it open beside any other.
+    errors_ = CreateWindowExW(0, win32::kErrorListClass, Wide(kListTitle).c_str(), kListStyle, 0, 0, pixels(kListWidth),
+                              pixels(kListHeight), nullptr, nullptr, instance_, this);
+    errorText_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY
+                                 | ES_AUTOVSCROLL | WS_TABSTOP, pixels(kListTextLeft), pixels(kListTextTop), pixels(kListTextWidth),
+                                 pixels(kListTextHeight), errors_, nullptr, instance_, nullptr);
+    SendMessageW(errorText_, WM_SETFONT, WPARAM(fonts_[size_t(Font::Dialog)]), FALSE);
+}
+
+void Form1::showErrorList(const ListPlace &place)
+{
+    makeErrorList();
+    SetWindowPos(errors_, nullptr, place.frame.left, place.frame.top, place.frame.width, place.frame.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // The margins around the text stay as they are at the window's own size.
+    SetWindowPos(errorText_, nullptr, 0, 0, place.clientWidth - pixels(kListWidth - kListTextWidth),
+                 place.clientHeight - pixels(kListHeight - kListTextHeight), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(errors_, SW_SHOWNOACTIVATE);
+}
+
+void Form1::appendErrorText(const std::string &entry)
+{
+    const std::wstring text = Wide(entry);
+    const auto end = GetWindowTextLengthW(errorText_);
+    SendMessageW(errorText_, EM_SETSEL, WPARAM(end), LPARAM(end));
+    SendMessageW(errorText_, EM_REPLACESEL, FALSE, LPARAM(text.c_str()));
+}
+
+void Form1::clearErrorText()
+{
+    makeErrorList();
+    SetWindowTextW(errorText_, L"");
 }
 
 bool Form1::yield()
@@ -340,7 +328,9 @@ bool Form1::yield()
     MSG message;
     while (!ending_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
+            // The program is ending; the main loop still has to learn of it.
             ending_ = true;
+            PostQuitMessage(int(message.wParam));
             break;
         }
         if (!Dialog(message)) {
@@ -365,7 +355,7 @@ LRESULT CALLBACK Form1::MainProcedure(HWND window, UINT message, WPARAM w, LPARA
         return 0;
     case WM_CTLCOLORSTATIC:
         // The read-only boxes keep a white ground, as the other window shows them.
-        if (form && (HWND(l) == form->item(kText2) || HWND(l) == form->item(kText3)))
+        if (form && (HWND(l) == form->item(Text2) || HWND(l) == form->item(Text3)))
             return LRESULT(GetSysColorBrush(COLOR_WINDOW));
         break;
     case WM_CLOSE:
@@ -376,6 +366,11 @@ LRESULT CALLBACK Form1::MainProcedure(HWND window, UINT message, WPARAM w, LPARA
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:
+        if (form) {
+            form->ending_ = true;
+            if (form->errors_)
+                DestroyWindow(form->errors_);
+        }
         PostQuitMessage(0);
         return 0;
     }
@@ -385,8 +380,6 @@ LRESULT CALLBACK Form1::MainProcedure(HWND window, UINT message, WPARAM w, LPARA
 LRESULT CALLBACK Form1::ErrorListProcedure(HWND window, UINT message, WPARAM w, LPARAM l)
 {
     Form1 *form = theForm;
-    if (message == WM_SIZE && form && form->errorText_)
-        MoveWindow(form->errorText_, 0, 0, LOWORD(l), HIWORD(l), TRUE);
     if (message == WM_CLOSE && form) {
         // Closing the list discards it with its text.
         form->errors_ = form->errorText_ = nullptr;
@@ -411,10 +404,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     main.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // the arrow
     main.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     main.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    main.lpszClassName = kMainClass;
+    main.lpszClassName = win32::kMainClass;
     WNDCLASSW list = main;
     list.lpfnWndProc = Form1::ErrorListProcedure;
-    list.lpszClassName = kErrorListClass;
+    list.lpszClassName = win32::kErrorListClass;
     if (!RegisterClassW(&main) || !RegisterClassW(&list))
         return 1;
 
@@ -422,18 +415,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     theForm = form.get();
     if (!form->Create())
         return 1;
-    // "Open with": of several paths, the first that exists is opened, and each
-    // one before it that does not is reported in the error list.
     int count = 0;
     if (wchar_t **arguments = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i) {
-            if (GetFileAttributesW(arguments[i]) != INVALID_FILE_ATTRIBUTES) {
-                form->StartAt(arguments[i]);
-                break;
-            }
-            form->StartAt(arguments[i]);
-        }
+        std::vector<std::string> paths;
+        for (int i = 1; i < count; ++i)
+            paths.push_back(Utf8(arguments[i]));
         LocalFree(arguments);
+        form->logic().OpenWith(paths);
     }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

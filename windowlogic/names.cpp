@@ -33,6 +33,8 @@ char32_t folded(char32_t c)
         return c + 0x20;
     if (c >= 0x400 && c <= 0x40F)
         return c + 0x50;
+    if (c == 0x178)   // the capital of U+00FF stands among Latin Extended-A's pairs
+        return 0xFF;
     if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
         // Latin Extended-A pairs capitals and small letters in turn.
         const bool evenCapitals = (c < 0x138) || (c > 0x148 && c < 0x179);
@@ -48,45 +50,61 @@ std::u32string foldedText(std::string_view text)
     return points;
 }
 
-// Whether `name` from `at` on matches `mask` from `from` on.
-bool matches(const std::u32string &name, size_t at, const std::u32string &mask, size_t from)
+// Whether the character at `at` of the name matches the mask's element at
+// `from` ("?", a set "[...]", or the character itself); `next` is set to
+// where the mask's next element starts.
+bool matchesOne(char32_t c, const std::u32string &mask, size_t from, size_t &next)
 {
-    while (from < mask.size()) {
-        const char32_t wanted = mask[from];
-        if (wanted == U'*') {
-            for (size_t rest = at; rest <= name.size(); ++rest)
-                if (matches(name, rest, mask, from + 1))
-                    return true;
-            return false;
-        }
-        if (at == name.size())
-            return false;
-        if (wanted == U'[') {
-            const size_t close = mask.find(U']', from + 2);
-            if (close != std::u32string::npos) {
-                const bool negated = mask[from + 1] == U'!';
-                bool inSet = false;
-                for (size_t i = from + 1 + negated; i < close; ++i) {
-                    if (i + 2 < close && mask[i + 1] == U'-') {
-                        inSet = inSet || (name[at] >= mask[i] && name[at] <= mask[i + 2]);
-                        i += 2;
-                    } else {
-                        inSet = inSet || name[at] == mask[i];
-                    }
+    const char32_t wanted = mask[from];
+    next = from + 1;
+    if (wanted == U'?')
+        return true;
+    if (wanted == U'[') {
+        const size_t close = mask.find(U']', from + 2);
+        if (close != std::u32string::npos) {
+            const bool negated = mask[from + 1] == U'!';
+            bool inSet = false;
+            for (size_t i = from + 1 + negated; i < close; ++i) {
+                if (i + 2 < close && mask[i + 1] == U'-') {
+                    inSet = inSet || (c >= mask[i] && c <= mask[i + 2]);
+                    i += 2;
+                } else {
+                    inSet = inSet || c == mask[i];
                 }
-                if (inSet == negated)
-                    return false;
-                ++at;
-                from = close + 1;
-                continue;
             }
+            next = close + 1;
+            return inSet != negated;
         }
-        if (wanted != U'?' && wanted != name[at])
-            return false;
-        ++at;
-        ++from;
     }
-    return at == name.size();
+    return c == wanted;
+}
+
+// Whether the whole name matches the mask. A "*" takes as little as it can;
+// on a mismatch the last "*" takes one character more. Going back only to the
+// last "*" is enough, since whatever an earlier one would take the later one
+// can take too: the time grows with the name times the mask, never beyond.
+bool matches(const std::u32string &name, const std::u32string &mask)
+{
+    size_t at = 0, from = 0;
+    size_t starFrom = std::u32string::npos, starAt = 0;
+    while (at < name.size()) {
+        size_t next = 0;
+        if (from < mask.size() && mask[from] == U'*') {
+            starFrom = ++from;
+            starAt = at;
+        } else if (from < mask.size() && matchesOne(name[at], mask, from, next)) {
+            from = next;
+            ++at;
+        } else if (starFrom != std::u32string::npos) {
+            from = starFrom;
+            at = ++starAt;
+        } else {
+            return false;
+        }
+    }
+    while (from < mask.size() && mask[from] == U'*')
+        ++from;
+    return from == mask.size();
 }
 
 constexpr const char *kSpaces = " \t\n\v\f\r";
@@ -103,7 +121,7 @@ bool MatchesPattern(const std::string &name, const std::string &pattern)
         if (first < end) {
             const size_t last = pattern.find_last_not_of(kSpaces, end - 1);
             anyMask = true;
-            if (matches(folded, 0, foldedText(std::string_view(pattern).substr(first, last + 1 - first)), 0))
+            if (matches(folded, foldedText(std::string_view(pattern).substr(first, last + 1 - first))))
                 return true;
         }
         start = end + 1;

@@ -1,17 +1,23 @@
 // What the main window does, whatever draws it: the two conversion commands
-// with their locking, counter, messages, Abort and beep; the error list's
-// text; the progress written at a pace a person can read; the folder panes'
-// link. It is also the engine's host during a run, reading the options from
-// the window as each step begins.
+// with their locking, counter, messages, Abort and beep; the panes (drives,
+// folders, mask, file list, the link, Reload, "Open with"); the error list's
+// entries and where it appears; the options as the engine reads them; the
+// progress written at a pace a person can read. It is also the engine's host
+// during a run.
 #pragma once
 
 #include "windowview.h"
 
+#include "bmp24to8/engine.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace windowlogic {
+
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 // A box's text as the engine's progress changes it, written at most every
 // kTextPace, except that the last text of each step is always written, as is
@@ -19,10 +25,9 @@ namespace windowlogic {
 class PacedText
 {
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::milliseconds kTextPace{40};
 
-    PacedText(WindowView &view, Box box, Clock clock) : view_(view), box_(box), clock_(std::move(clock)) {}
+    PacedText(WindowView &view, ControlId box, Clock clock) : view_(view), box_(box), clock_(std::move(clock)) {}
 
     void Show(const bmp24to8::Progress &progress);
     // Writes the text held back, if any.
@@ -32,17 +37,36 @@ private:
     void write(const std::string &text);
 
     WindowView &view_;
-    Box box_;
+    ControlId box_;
     Clock clock_;
     std::chrono::steady_clock::time_point written_{};
     bmp24to8::Step step_ = bmp24to8::Step::Reading;
     std::string held_;   // the newest text not written yet, or empty
 };
 
+// What "Open with" did: the path opened (empty when none could be), and the
+// paths before it that are neither a file nor a folder that can be read.
+struct Opened
+{
+    std::string opened;
+    std::vector<std::string> missing;
+};
+
 class WindowLogic final : public bmp24to8::ConversionHost
 {
 public:
-    explicit WindowLogic(WindowView &view, PacedText::Clock clock = std::chrono::steady_clock::now);
+    // The event loop is passed at most every kYieldPace during a conversion,
+    // and always after a step's last row and after each file.
+    static constexpr std::chrono::milliseconds kYieldPace{1};
+
+    explicit WindowLogic(WindowView &view, Clock clock = std::chrono::steady_clock::now);
+
+    // Load: both sides in the folder, the file list with the mask box's text.
+    void Start(const std::string &folder);
+    // "Open with": of several paths, the first that is a file or a folder
+    // opens (a file's folder with the file highlighted); each one before it
+    // is reported in the error list.
+    Opened OpenWith(const std::vector<std::string> &paths);
 
     // "Process a single file": the highlighted file of the source list into
     // the destination folder.
@@ -51,25 +75,34 @@ public:
     void ConvertAllFiles();
     // Abort: the file being read stops at its next row, and no further file starts.
     void Abort() { abortRequested_ = true; }
+    // Reload: both folder lists and the file list read again; the highlighted
+    // file stays highlighted, a folder that is gone gives way to its nearest
+    // ancestor.
+    void Reload();
 
-    // The folder panes: a drive chosen opens its root in its folder list; the
-    // source folder shown is listed in the file list and, while the link is
-    // pressed, in the destination folder list too, as it is when the link is
-    // pressed.
-    void DriveChosen(Pane folders, const std::string &drive) { view_.openFolder(folders, drive); }
-    void SourceFolderShown(const std::string &path);
+    // The panes: the mask as typed; a drive chosen (its root opens in its
+    // folder list, or nothing changes but the drive list); a folder list's
+    // entry opened; the link pressed or released.
+    void MaskChanged(const std::string &mask);
+    void DriveChosen(ControlId driveList, const std::string &root);
+    void FolderChosen(ControlId folderList, int row);
     void LinkPressed();
+    const FolderPane &folders(ControlId folderList) const { return folderList == Dir1 ? dir1_ : dir2_; }
+    const FilePane &files() const { return file1_; }
 
     // The error list: one entry per failed file, each the line and CR LF CR LF.
     void AppendError(const std::string &line);
     void ClearErrorList();
-    const std::string &errorText() const { return errorText_; }
+    // Where the list goes on the screen as it is now.
+    ListPlace ErrorListPlace() const { return PlaceErrorList(view_.screen()); }
 
-    // The engine's view of the window.
-    bool fourBitWanted() const override { return view_.fourBitWanted(); }
-    bmp24to8::PalettePlacement palettePlacement() const override { return view_.palettePlacement(); }
-    void showProgress(const bmp24to8::Progress &progress) override { progress_.Show(progress); }
-    bool yield() override { return view_.yield(); }
+    // The engine's view of the window: the four-bit box, ticked or greyed,
+    // asks for four-bit output; "None." (Option1), the DOS placement
+    // (Option2), or else the boot-screen placement (Option3).
+    bool fourBitWanted() const override { return view_.isOn(Check1); }
+    bmp24to8::PalettePlacement palettePlacement() const override;
+    void showProgress(const bmp24to8::Progress &progress) override;
+    bool yield() override;
     bool abortRequested() const override { return abortRequested_; }
 
 private:
@@ -78,12 +111,20 @@ private:
     bool convert(const std::string &name, const std::string &sourceFolder, const std::string &destinationFolder);
     // The end of a command: the controls unlocked, the keyboard back at the
     // command, the beep.
-    void finish(Command command);
+    void finish(ControlId command);
+    void lock(bool locked);
+    bool openSource(const std::string &folder);
+    bool openFolders(ControlId list, const std::string &folder);
+    void showFiles(int highlighted) { view_.showFiles(file1_.names(), highlighted); }
 
     WindowView &view_;
+    Clock clock_;
     PacedText progress_;
+    FolderPane dir1_, dir2_;
+    FilePane file1_;
     bool abortRequested_ = false;
-    std::string errorText_;
+    std::chrono::steady_clock::time_point yielded_{};
+    bool yieldDue_ = false;
 };
 
 // The texts the commands show.

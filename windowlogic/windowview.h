@@ -1,64 +1,60 @@
-// What the window logic needs from a window: read its controls, set its texts,
-// lock and unlock it, show messages and the error list, beep, and let the
-// window's events in. A Qt window and a Win32 window each implement it; the
-// tests use a fake. Names and paths are as the system spells them (bytes on
-// Unix-like systems, UTF-8 on Windows); texts are UTF-8.
+// What the window logic needs from a window: its controls' states, its texts,
+// its lists, the error list window, messages, the beep and the window's
+// events. A Qt window and a Win32 window each implement it; the tests use a
+// fake. Controls are named by the control table's identifiers. Names and
+// paths are as the system spells them (bytes on Unix-like systems, UTF-8 on
+// Windows); texts are UTF-8.
 #pragma once
 
-#include "bmp24to8/engine.h"
+#include "controls.h"
+#include "panes.h"
+#include "placement.h"
 
 #include <string>
+#include <vector>
 
 namespace windowlogic {
 
-// The two read-only boxes: the progress of the file being converted ("38 %")
-// and the current file or the batch's counter ("3 of 10 files").
-enum class Box { Progress, Current };
-// The two conversion commands, to which the keyboard returns after a run.
-enum class Command { SingleFile, AllFiles };
-// The lists that show a folder: the source and destination folder lists, and
-// the source file list.
-enum class Pane { SourceFolders, DestinationFolders, SourceFiles };
+// The error list window as the user has left it.
+enum class ListState { Absent, Hidden, Shown, Minimised };
 
 class WindowView
 {
 public:
     virtual ~WindowView() = default;
 
-    // The options as the controls show them now: the four-bit box ticked or
-    // greyed, and the placement option selected.
-    virtual bool fourBitWanted() const = 0;
-    virtual bmp24to8::PalettePlacement palettePlacement() const = 0;
+    // Whether a check box, the link or an option button is ticked or selected
+    // (a greyed check box counts as ticked).
+    virtual bool isOn(ControlId control) const = 0;
+    virtual void setText(ControlId box, const std::string &text) = 0;
+    virtual void setEnabled(ControlId control, bool enabled) = 0;
+    // Gives the keyboard to a control, with its focus frame drawn.
+    virtual void focus(ControlId control) = 0;
 
-    // The source and destination folders' paths, and the source file list:
-    // how many names, the highlighted one's position (-1 when none is), and
-    // the bare name at a position (empty outside the list).
-    virtual std::string sourceFolder() const = 0;
-    virtual std::string destinationFolder() const = 0;
-    virtual int listCount() const = 0;
-    virtual int listIndex() const = 0;
-    virtual std::string listName(int index) const = 0;
+    // A folder list's entries, the current folder's row highlighted.
+    virtual void showFolders(ControlId list, const std::vector<FolderEntry> &entries, int current) = 0;
+    // The file list's names, with the one at `highlighted` highlighted (none at -1).
+    virtual void showFiles(const std::vector<std::string> &names, int highlighted) = 0;
+    // The file list's highlighted row, or -1 when none is.
+    virtual int highlightedFile() const = 0;
+    // A drive list shows the drive that holds the folder.
+    virtual void showDrive(ControlId list, const std::string &folder) = 0;
 
-    // Whether the "=" link between the two folder lists is pressed.
-    virtual bool linked() const = 0;
-    // Shows a folder in a list; one that cannot be read changes nothing and says nothing.
-    virtual void openFolder(Pane pane, const std::string &path) = 0;
-
-    virtual void setText(Box box, const std::string &text) = 0;
-    // Enables or disables the controls a run locks: both drive and folder
-    // lists, the mask, the file list, the two commands and the four-bit box.
-    virtual void setControlsEnabled(bool enabled) = 0;
-    // Gives the keyboard back to a command, with its focus frame drawn.
-    virtual void focusCommand(Command command) = 0;
     // A modal message box with an OK button only, no icon and the program's title.
     virtual void showMessage(const std::string &text) = 0;
     virtual void beep() = 0;
 
-    // The error list window: an entry added at its end (the window shown, in
-    // front, without taking the keyboard), or every entry cleared (the window
-    // neither shown nor hidden).
-    virtual void errorAdded(const std::string &line) = 0;
-    virtual void errorsCleared() = 0;
+    // The error list window: its state; the screen around the main window;
+    // showing it at a place (made first where it is absent), restoring it
+    // where it was, raising it, each without taking the keyboard; its text
+    // added to, or emptied (which makes it, hidden, where it is absent).
+    virtual ListState errorListState() const = 0;
+    virtual ScreenGeometry screen() const = 0;
+    virtual void showErrorList(const ListPlace &place) = 0;
+    virtual void restoreErrorList() = 0;
+    virtual void raiseErrorList() = 0;
+    virtual void appendErrorText(const std::string &entry) = 0;
+    virtual void clearErrorText() = 0;
 
     // One pass of the window's event loop, in which Abort, repaints and the
     // fade go on. False when the program is ending.

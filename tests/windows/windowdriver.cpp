@@ -50,7 +50,7 @@ void press(HWND main, int id, bool wait)
 
 void report(HWND main)
 {
-    std::printf("counter: %s\n", textOf(GetDlgItem(main, kText3)).c_str());
+    std::printf("counter: %s\n", textOf(GetDlgItem(main, windowlogic::Text3)).c_str());
     HWND list = FindWindowW(kErrorListClass, nullptr);
     HWND text = list ? FindWindowExW(list, nullptr, L"EDIT", nullptr) : nullptr;
     std::printf("%s", text ? textOf(text).c_str() : "");
@@ -65,29 +65,29 @@ int main(int argc, char *argv[])
         return 2;
     const std::string what = argv[1];
     if (what == "convert" && argc == 4) {
-        SendMessageW(GetDlgItem(main, kCheck1), BM_SETCHECK, std::strcmp(argv[2], "1") == 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(GetDlgItem(main, windowlogic::Check1), BM_SETCHECK, std::strcmp(argv[2], "1") == 0 ? BST_CHECKED : BST_UNCHECKED, 0);
         const char *names[] = {"none", "dos", "boot"};
-        const int options[] = {kOption1, kOption2, kOption3};
+        const int options[] = {windowlogic::Option1, windowlogic::Option2, windowlogic::Option3};
         for (int i = 0; i < 3; ++i)
             SendMessageW(GetDlgItem(main, options[i]), BM_SETCHECK, std::strcmp(argv[3], names[i]) == 0 ? BST_CHECKED : BST_UNCHECKED, 0);
-        press(main, kCommand2, true);
+        press(main, windowlogic::Command2, true);
         report(main);
         return 0;
     }
     if (what == "abort") {
-        press(main, kCommand2, false);
-        while (textOf(GetDlgItem(main, kText3)).rfind("1 of ", 0) != 0)
+        press(main, windowlogic::Command2, false);
+        while (textOf(GetDlgItem(main, windowlogic::Text3)).rfind("1 of ", 0) != 0)
             Sleep(1);
-        press(main, kCommand3, false);
+        press(main, windowlogic::Command3, false);
         Sleep(50);
-        while (!IsWindowEnabled(GetDlgItem(main, kCommand2)))
+        while (!IsWindowEnabled(GetDlgItem(main, windowlogic::Command2)))
             Sleep(10);
         report(main);
         return 0;
     }
     if (what == "single") {
-        SendMessageW(GetDlgItem(main, kFile1), LB_SETCURSEL, WPARAM(-1), 0);
-        press(main, kCommand1, false);
+        SendMessageW(GetDlgItem(main, windowlogic::File1), LB_SETCURSEL, WPARAM(-1), 0);
+        press(main, windowlogic::Command1, false);
         wchar_t title[256] = {};
         GetWindowTextW(main, title, 256);
         HWND box = waitFor(L"#32770", title);

@@ -173,7 +173,7 @@ check "/? gives the help" [ "$(win '/?' | text /dev/stdin | head -1)" = "Usage: 
 
 # What a Windows user gets: text files with CR LF, help that fits a console
 # and speaks of Windows, the manifest and a version.
-zip="$(ls "$build"/bmp24to8-cli-*-win64.zip)"
+zip="$(ls "$build"/bmp24to8-window-and-cli-*-win64.zip)"
 check "the zip holds the window" bash -c 'unzip -l "$1" | grep -q " bmp24to8.exe$"' bash "$zip"
 check "the window's manifest declares DPI awareness" grep -q -a '<dpiAware[^>]*>true<' "$build/bmp24to8.exe"
 for file in README.txt LICENSE.txt; do

@@ -19,18 +19,20 @@ bool Exists(const std::string &path);
 // Whether the path names a folder (following links).
 bool IsFolder(const std::string &path);
 
-#ifndef _WIN32
-// For the window's lists; the window is built for Unix-like systems only.
+// For the window's lists.
 // Whether the path names a regular file (following links).
 bool IsRegularFile(const std::string &path);
 // Whether it names a folder whose entries can be listed and opened.
 bool IsReadableFolder(const std::string &path);
-// The names in a folder that are not hidden (no leading dot): the regular
-// files, or the subfolders (links followed), unsorted. Empty when the folder
-// cannot be read.
+// The names in a folder that are not hidden: the regular files, or the
+// subfolders (links followed), unsorted. A name is hidden where it starts
+// with a dot, on every system, or where Windows marks it hidden. Empty when
+// the folder cannot be read.
 enum class EntryKind { Files, Folders };
 std::vector<std::string> FolderEntries(const std::string &folder, EntryKind kind);
-#endif
+// The path made absolute, without "." and ".." parts, with the system's own
+// separator, and without a trailing one except at a root.
+std::string AbsolutePath(const std::string &path);
 
 // The path made absolute and without "." and ".." parts, and on Windows in one
 // letter case as its file systems fold case (all of Unicode, not only ASCII),
