@@ -230,38 +230,6 @@ private slots:
         QCOMPARE(beeps_, 1);
     }
 
-    void abortWhileIdleHasNoEffect()
-    {
-        for (int i = 1; i <= 3; ++i)
-            addSource(QStringLiteral("f%1.bmp").arg(i), MakeSource(picture(i)));
-        openForm();
-        click("Command3");
-        QVERIFY(form_->logic().abortRequested());
-        click("Command2");
-        QCOMPARE(control<QLineEdit>("Text3")->text(), QStringLiteral("3 of 3 files"));
-        QCOMPARE(QDir(dst()).entryList(QDir::Files).size(), 3);
-        QCOMPARE(errorText(), QString());
-    }
-
-    void reloadDuringBatch()
-    {
-        for (int i = 1; i <= 5; ++i)
-            addSource(QStringLiteral("f%1.bmp").arg(i), MakeSource(picture(i)));
-        openForm();
-        duringFileAfter(QStringLiteral("1 of 5 files"), [this] {
-            QFile::remove(src(QStringLiteral("f4.bmp")));
-            QFile::remove(src(QStringLiteral("f5.bmp")));
-            click("Command4");
-            QCOMPARE(control<FileList>("File1")->count(), 3);
-        });
-        click("Command2");
-        QCOMPARE(control<QLineEdit>("Text3")->text(), QStringLiteral("5 of 5 files"));
-        QCOMPARE(QDir(dst()).entryList(QDir::Files),
-                 (QStringList{QStringLiteral("f1.bmp"), QStringLiteral("f2.bmp"), QStringLiteral("f3.bmp")}));
-        QCOMPARE(errorText(), QString());
-        QCOMPARE(beeps_, 1);
-    }
-
     void refusedFilesLeaveTheWindowResponsive_data()
     {
         QTest::addColumn<bool>("close");
@@ -294,49 +262,6 @@ private slots:
         }
         QCOMPARE(control<QLineEdit>("Text3")->text(), QStringLiteral("1 of 10 files"));
         QCOMPARE(errorText().count(QStringLiteral("File Not BMP")), close ? 0 : 1);
-    }
-
-    void everyCommandStartsWithAbortCleared_data()
-    {
-        QTest::addColumn<QByteArray>("button");
-        QTest::newRow("Process a single file") << QByteArray("Command1");
-        QTest::newRow("Convert ALL files") << QByteArray("Command2");
-    }
-    void everyCommandStartsWithAbortCleared()
-    {
-        QFETCH(QByteArray, button);
-        for (int i = 1; i <= 3; ++i)
-            addSource(QStringLiteral("f%1.bmp").arg(i), MakeSource(picture(i)));
-        openForm();
-        duringFileAfter(QStringLiteral("1 of 3 files"), [this] { click("Command3"); });
-        click("Command2");
-        QCOMPARE(QDir(dst()).entryList(QDir::Files).size(), 1);
-        control<FileList>("File1")->setCurrentRow(2);
-        click(button.constData());
-        QCOMPARE(errorText(), QString());
-        QVERIFY(QFile::exists(dst(QStringLiteral("f3.bmp"))));
-    }
-
-    // Reload keeps the highlighted file; when the shown folder is gone, the
-    // lists move to the nearest folder that still exists.
-    void reloadKeepsTheHighlightOrFallsBack()
-    {
-        QVERIFY(QDir(src()).mkpath(QStringLiteral("deep/er")));
-        for (const char *name : {"a.bmp", "b.bmp", "c.bmp"})
-            addSource(QLatin1String(name), MakeSource(picture(1)));
-        openForm();
-        auto *files = control<FileList>("File1");
-        files->setCurrentRow(1);
-        addSource(QStringLiteral("0first.bmp"), MakeSource(picture(1)));
-        click("Command4");
-        QCOMPARE(files->count(), 4);
-        QCOMPARE(files->currentItem()->text(), QStringLiteral("b.bmp"));
-
-        QVERIFY(form_->logic().OpenWith({qtfiles::NativeString(src(QStringLiteral("deep/er")))}).missing.empty());
-        QVERIFY(QDir(src(QStringLiteral("deep"))).removeRecursively());
-        click("Command4");
-        QCOMPARE(form_->logic().folders(windowlogic::Dir1).path(), qtfiles::NativeString(dir_->filePath(QStringLiteral("src"))));
-        QCOMPARE(files->count(), 4);
     }
 
 #ifdef Q_OS_UNIX

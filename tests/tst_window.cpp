@@ -114,60 +114,48 @@ private slots:
         QVERIFY(!form_->errorList());
     }
 
+    // The Qt window makes each control as the control table says.
     void controls_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("geometry");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QString>("toolTip");
-        const auto row = [](const char *name, int l, int t, int w, int h, const char *caption = "", const char *tip = "") {
-            QTest::newRow(name) << QString::fromLatin1(name) << QRect(l / 15, t / 15, w / 15, h / 15)
-                                << QString::fromLatin1(caption) << QString::fromLatin1(tip);
-        };
-        row("Check2", 2520, 1080, 255, 615, "=");
-        row("Option3", 120, 5400, 5055, 255, "Prepare for using this image as Windows XP boot screen");
-        row("Option2", 120, 5160, 5055, 255, "Ensure that screen edges are dark in 4-bit mode under DOS");
-        row("Option1", 3120, 4920, 2055, 255, "None.");
-        row("Command4", 1920, 2415, 615, 285, "&Reload");
-        row("Check1", 2760, 4440, 1575, 375, "&Take advantage of 4-bit BMP format",
-            "Achieves even greater deflation of the file if it has 16 or less colors. It will look the same as 24-bit!");
-        row("Command3", 4440, 4440, 735, 375, "A&bort", "Stops the current operation.");
-        row("Text3", 2760, 4080, 2415, 285);
-        row("Command2", 2760, 3480, 2415, 495, "Convert &ALL files", "Converts all the files in the left list.");
-        row("Text2", 3120, 3120, 1695, 285, "0 %");
-        row("Dir2", 2760, 480, 2415, 1890);
-        row("Drive2", 2760, 120, 2415, 315);
-        row("Command1", 2760, 2520, 2415, 495, "Process a &single file", "Converts one file, which is highlighted in the left list.");
-        row("Text1", 120, 2400, 1815, 285, "*.bmp");
-        row("File1", 120, 2760, 2415, 2040);
-        row("Dir1", 120, 480, 2415, 1890);
-        row("Drive1", 120, 120, 2415, 315);
-        row("Label1", 120, 4920, 2895, 255, "Optimization for special purposes");
+        QTest::addColumn<int>("row");
+        for (size_t i = 0; i < windowlogic::kControls.size(); ++i)
+            QTest::newRow(windowlogic::kControls[i].name) << int(i);
     }
     void controls()
     {
-        QFETCH(QString, name);
-        QFETCH(QRect, geometry);
-        QFETCH(QString, caption);
-        QFETCH(QString, toolTip);
-        QWidget *widget = form_->findChild<QWidget *>(name);
+        QFETCH(int, row);
+        const windowlogic::Control &table = windowlogic::kControls[size_t(row)];
+        QWidget *widget = form_->findChild<QWidget *>(QLatin1String(table.name));
         QVERIFY(widget);
-        QCOMPARE(widget->geometry(), geometry);
-        QCOMPARE(widget->toolTip(), toolTip);
+        QCOMPARE(widget, form_->control(table.id));
+        QCOMPARE(widget->geometry(), QRect(table.left / 15, table.top / 15, table.width / 15, table.height / 15));
+        QCOMPARE(widget->toolTip(), QString::fromUtf8(table.toolTip));
         QString text;
-        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             text = button->text();
-        else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            QCOMPARE(button->isChecked(), table.on);
+            QCOMPARE(button->isCheckable(), table.kind != windowlogic::Kind::Button);
+        } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
             text = edit->text();
-        else if (auto *label = qobject_cast<QLabel *>(widget))
+            QCOMPARE(edit->isReadOnly(), table.kind == windowlogic::Kind::ReadOnlyBox);
+        } else if (auto *label = qobject_cast<QLabel *>(widget)) {
             text = label->text();
-        QCOMPARE(text, caption);
+        }
+        QCOMPARE(text, QString::fromUtf8(table.caption));
+        const double points = table.font == windowlogic::Font::Small ? 6.75 : table.font == windowlogic::Font::Bold ? 9.75 : 8.25;
+        QCOMPARE(widget->font().pointSizeF(), points);
+        QCOMPARE(widget->font().bold(), table.font == windowlogic::Font::Bold);
     }
 
     void tabOrder()
     {
-        const QStringList expected = {"Drive1", "Dir1", "File1", "Text1", "Command1", "Drive2", "Dir2", "Text2", "Command2",
-                                      "Text3", "Command3", "Check1", "Command4", "Option1", "Option2", "Option3", "Check2"};
+        std::vector<windowlogic::Control> byTab(windowlogic::kControls.begin(), windowlogic::kControls.end());
+        std::sort(byTab.begin(), byTab.end(), [](const auto &a, const auto &b) { return a.tab < b.tab; });
+        QStringList expected;
+        for (const windowlogic::Control &control : byTab)
+            if (control.kind != windowlogic::Kind::Label)
+                expected << QLatin1String(control.name);
+        QCOMPARE(expected.first(), QStringLiteral("Drive1"));
         QStringList order;
         QWidget *start = control<QWidget>("Drive1");
         QWidget *widget = start;

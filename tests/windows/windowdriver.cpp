@@ -6,6 +6,7 @@
 //   windowdriver convert 0|1 none|dos|boot   Convert ALL files with these options
 //   windowdriver abort                       Convert ALL files, Abort after the first file
 //   windowdriver single                      Process a single file with none highlighted
+//   windowdriver state                       the file list, the folder list's highlighted entry, the options
 //   windowdriver close                       close the window
 #include "controlids.h"
 
@@ -97,6 +98,29 @@ int main(int argc, char *argv[])
             if (!textOf(child).empty())
                 std::printf("message: %s\n", textOf(child).c_str());
         PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return 0;
+    }
+    if (what == "state") {
+        const auto entries = [main](int id, bool highlightedOnly) {
+            HWND list = GetDlgItem(main, id);
+            const auto highlighted = SendMessageW(list, LB_GETCURSEL, 0, 0);
+            std::string shown;
+            for (LRESULT i = 0; i < SendMessageW(list, LB_GETCOUNT, 0, 0); ++i) {
+                std::wstring text(size_t(SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0)) + 1, L'\0');
+                text.resize(size_t(SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(text.data()))));
+                std::string utf8(size_t(WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr)), '\0');
+                WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), int(utf8.size()), nullptr, nullptr);
+                if (!highlightedOnly || i == highlighted)
+                    shown += (shown.empty() ? "" : "|") + utf8.substr(utf8.find_first_not_of(' '));
+            }
+            return shown;
+        };
+        std::printf("files: %s\n", entries(windowlogic::File1, false).c_str());
+        std::printf("folder: %s\n", entries(windowlogic::Dir1, true).c_str());
+        std::printf("options:");
+        for (const int id : {windowlogic::Check1, windowlogic::Option1, windowlogic::Option2, windowlogic::Option3, windowlogic::Check2})
+            std::printf(" %d", int(SendMessageW(GetDlgItem(main, id), BM_GETCHECK, 0, 0)));
+        std::printf("\n");
         return 0;
     }
     if (what == "close") {
