@@ -23,7 +23,7 @@ namespace {
 
 bool openFolders(Form1 &form, const QString &source, const QString &destination)
 {
-    form.logic().DriveChosen(windowlogic::Drive2, destination.toStdString());
+    form.logic().OpenFolder(windowlogic::Dir2, destination.toStdString());
     return form.logic().OpenWith({source.toStdString()}).missing.empty()
         && form.logic().folders(windowlogic::Dir2).path() == QFileInfo(destination).absoluteFilePath().toStdString();
 }

@@ -7,8 +7,11 @@
 #endif
 
 #ifndef _WIN32
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <mntent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +96,21 @@ std::vector<std::string> FolderEntries(const std::string &folder, EntryKind kind
     return names;
 }
 
+std::vector<Drive> Drives()
+{
+    std::vector<Drive> drives;
+    wchar_t roots[512] = {};
+    GetLogicalDriveStringsW(511, roots);
+    for (const wchar_t *root = roots; *root; root += wcslen(root) + 1) {
+        // A removable drive without a medium would keep the system asking for one.
+        wchar_t label[MAX_PATH + 1] = {};
+        if (GetDriveTypeW(root) == DRIVE_REMOVABLE || !GetVolumeInformationW(root, label, MAX_PATH, nullptr, nullptr, nullptr, nullptr, 0))
+            label[0] = L'\0';
+        drives.push_back({Utf8(std::filesystem::path(root)), Utf8(std::filesystem::path(label))});
+    }
+    return drives;
+}
+
 std::string AbsolutePath(const std::string &path)
 {
     std::error_code error;
@@ -156,6 +174,74 @@ std::string ComparablePath(const std::string &path)
 {
     std::error_code error;
     return std::filesystem::absolute(path, error).lexically_normal().string();
+}
+
+namespace {
+
+// File systems that hold no user files: the kernel's interfaces, package
+// images and the like, and the folders the system keeps them in.
+bool isSystemMount(const std::string &type, const std::string &root)
+{
+    static const char *const kTypes[] = {
+        "autofs", "binfmt_misc", "bpf", "cgroup", "cgroup2", "configfs", "debugfs", "devpts", "devtmpfs", "efivarfs",
+        "fusectl", "hugetlbfs", "mqueue", "nsfs", "proc", "pstore", "ramfs", "rpc_pipefs", "securityfs", "selinuxfs",
+        "squashfs", "sysfs", "tracefs"};
+    for (const char *system : kTypes)
+        if (type == system)
+            return true;
+    for (const std::string folder : {"/proc", "/sys", "/dev", "/run"}) {
+        if ((root == folder || root.rfind(folder + "/", 0) == 0) && root.rfind("/run/media/", 0) != 0)
+            return true;
+    }
+    return false;
+}
+
+// The label of a device, as the system's list of labelled devices names it.
+std::string labelOf(const std::string &device)
+{
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(device, error);
+    if (error)
+        return {};
+    for (const auto &entry : std::filesystem::directory_iterator("/dev/disk/by-label", error)) {
+        std::error_code same;
+        if (std::filesystem::equivalent(entry.path(), real, same)) {
+            // The name escapes its blanks and other bytes as \xHH.
+            std::string label;
+            const std::string name = entry.path().filename().string();
+            for (size_t i = 0; i < name.size(); ++i) {
+                if (name.compare(i, 2, "\\x") == 0 && i + 3 < name.size()) {
+                    label += char(std::stoi(name.substr(i + 2, 2), nullptr, 16));
+                    i += 3;
+                } else {
+                    label += name[i];
+                }
+            }
+            return label;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<Drive> Drives()
+{
+    std::vector<Drive> drives;
+    FILE *mounts = setmntent("/proc/self/mounts", "r");
+    if (!mounts)
+        return {{"/", {}}};
+    while (const mntent *mount = getmntent(mounts)) {
+        const std::string root = mount->mnt_dir;
+        // Files bind-mounted into a container show up as mounts too.
+        if (isSystemMount(mount->mnt_type, root) || !IsFolder(root))
+            continue;
+        if (std::none_of(drives.begin(), drives.end(), [&](const Drive &drive) { return drive.root == root; }))
+            drives.push_back({root, labelOf(mount->mnt_fsname)});
+    }
+    endmntent(mounts);
+    std::sort(drives.begin(), drives.end(), [](const Drive &a, const Drive &b) { return a.root < b.root; });
+    return drives;
 }
 
 std::string AbsolutePath(const std::string &path)

@@ -86,7 +86,7 @@ private:
         return ReadFileBytes(out);
     }
 
-    void destination(const QString &folder) { form_->logic().DriveChosen(windowlogic::Drive2, qtfiles::NativeString(folder)); }
+    void destination(const QString &folder) { form_->logic().OpenFolder(windowlogic::Dir2, qtfiles::NativeString(folder)); }
     void appendError(const char *line) { form_->logic().AppendError(line); }
 
     QString errorText() const { return form_->errorList() ? form_->errorList()->text() : QString(); }

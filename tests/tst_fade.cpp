@@ -13,19 +13,6 @@ class TestFade : public QObject
     Q_OBJECT
 
 private slots:
-    void makeTransWithoutAmountAppliesTheRemembered()
-    {
-        QList<int> applied;
-        MakeTrans trans([&](QWidget *, int alpha) { applied << alpha; });
-        trans.Load();
-        QCOMPARE(trans.lastAlpha, quint8(255));
-        trans.MakeWindowTransparent(nullptr);
-        trans.MakeWindowTransparent(nullptr, 64.5);
-        trans.MakeWindowTransparent(nullptr);
-        QCOMPARE(applied, (QList<int>{255, 64, 64}));
-        QCOMPARE(trans.lastAlpha, quint8(64));
-    }
-
     // 63 ticks along a raised cosine; the window is on screen from the first
     // tick and back at its place after the off-screen jump of the second.
     void fadeIn()

@@ -149,10 +149,8 @@ private slots:
 
     void tabOrder()
     {
-        std::vector<windowlogic::Control> byTab(windowlogic::kControls.begin(), windowlogic::kControls.end());
-        std::sort(byTab.begin(), byTab.end(), [](const auto &a, const auto &b) { return a.tab < b.tab; });
         QStringList expected;
-        for (const windowlogic::Control &control : byTab)
+        for (const windowlogic::Control &control : windowlogic::ByTab())
             if (control.kind != windowlogic::Kind::Label)
                 expected << QLatin1String(control.name);
         QCOMPARE(expected.first(), QStringLiteral("Drive1"));
@@ -236,7 +234,7 @@ private slots:
         QCOMPARE(this->path(windowlogic::Dir1), folder.isEmpty() ? before : sub(qPrintable(folder)));
         QCOMPARE(qtfiles::PathFromNative(logic().files().folder()), this->path(windowlogic::Dir1));
         QCOMPARE(files->listIndex() < 0 ? QString() : files->item(files->listIndex())->text(), highlighted);
-        QCOMPARE(control<QComboBox>("Drive1")->currentData().toString(), QStorageInfo(dir_.path()).rootPath());
+        QCOMPARE(control<QComboBox>("Drive1")->currentText().section(QStringLiteral(" ["), 0, 0), QStorageInfo(dir_.path()).rootPath());
     }
 
     void accelerators()
@@ -277,7 +275,7 @@ private slots:
     {
         auto *source = control<FolderList>("Dir1");
         auto *link = control<QPushButton>("Check2");
-        logic().DriveChosen(windowlogic::Drive2, qtfiles::NativeString(sub("other")));
+        logic().OpenFolder(windowlogic::Dir2, qtfiles::NativeString(sub("other")));
         QCOMPARE(path(windowlogic::Dir2), sub("other"));
 
         QTest::mouseClick(link, Qt::LeftButton);
@@ -324,7 +322,7 @@ private slots:
         const QString before = path(windowlogic::Dir1);
         const QStringList files = entries(control<FileList>("File1"));
         const QStringList folders = entries(control<FolderList>("Dir1"));
-        logic().DriveChosen(windowlogic::Drive1, qtfiles::NativeString(dir_.filePath(folder)));
+        logic().OpenFolder(windowlogic::Dir1, qtfiles::NativeString(dir_.filePath(folder)));
         QCOMPARE(path(windowlogic::Dir1), before);
         QCOMPARE(entries(control<FileList>("File1")), files);
         QCOMPARE(entries(control<FolderList>("Dir1")), folders);

@@ -64,9 +64,12 @@ public:
         highlighted = row;
     }
     int highlightedFile() const override { return highlighted; }
-    void showDrive(ControlId id, const std::string &folder) override
+    std::map<ControlId, std::vector<std::string>> drives;   // each drive list's entries
+    std::map<ControlId, int> driveRow;                      // and the chosen one, which the user changes too
+    void showDrives(ControlId id, const std::vector<std::string> &texts, int chosen) override
     {
-        events << QStringLiteral("%1 at %2").arg(QLatin1String(ControlOf(id).name), QString::fromStdString(folder));
+        drives[id] = texts;
+        driveRow[id] = chosen;
     }
     void showMessage(const std::string &text) override { events << QString::fromStdString(text); }
     void beep() override { events << QStringLiteral("beep"); }
@@ -167,6 +170,19 @@ private slots:
         QCOMPARE(AlphaByte(300), quint8(255));
     }
 
+    void makeTransWithoutAmountAppliesTheRemembered()
+    {
+        QList<int> applied;
+        MakeTrans trans([&](void *, int alpha) { applied << alpha; });
+        trans.Load();
+        QCOMPARE(trans.lastAlpha, quint8(255));
+        trans.MakeWindowTransparent(nullptr);
+        trans.MakeWindowTransparent(nullptr, 64.5);
+        trans.MakeWindowTransparent(nullptr);
+        QCOMPARE(applied, (QList<int>{255, 64, 64}));
+        QCOMPARE(trans.lastAlpha, quint8(64));
+    }
+
     void patterns_data()
     {
         QTest::addColumn<QByteArray>("name");
@@ -234,34 +250,42 @@ private slots:
     void panes_data()
     {
         QTest::addColumn<bool>("link");
-        QTest::addColumn<QString>("moves");    // ","-separated: drive1 P, drive2 P, dir1 ROW, dir2 ROW, mask M, link, unlink, rm P, add P, open P, reload, pick N
+        QTest::addColumn<QString>("moves");    // ","-separated: drive1 N, drive2 N (rows of: the folder, sub, gone, a.bmp), folder1 P, folder2 P, dir1 ROW, dir2 ROW, mask M, link, unlink, rm P, add P, open P, reload, pick N
         QTest::addColumn<QString>("dir1");
         QTest::addColumn<QString>("dir2");
         QTest::addColumn<QString>("files");    // the file list, "*" before the highlighted name
-        QTest::newRow("start") << false << "" << "" << "" << "a.bmp B.BMP zz.Bmp";
-        QTest::newRow("a drive's root") << false << "drive1 sub" << "sub" << "" << "s.bmp";
-        QTest::newRow("a drive that cannot be read") << false << "drive1 gone" << "" << "" << "a.bmp B.BMP zz.Bmp";
-        QTest::newRow("a drive that is a file") << true << "drive1 a.bmp" << "" << "" << "a.bmp B.BMP zz.Bmp";
-        QTest::newRow("the source moves a linked destination") << true << "drive1 sub" << "sub" << "sub" << "s.bmp";
-        QTest::newRow("the destination's drive alone") << true << "drive2 sub" << "" << "sub" << "a.bmp B.BMP zz.Bmp";
-        QTest::newRow("a subfolder opened") << false << "dir1 +0" << "sub" << "" << "s.bmp";
-        QTest::newRow("the second subfolder") << false << "dir1 +1" << "Zed" << "" << "";
-        QTest::newRow("an ancestor opened") << false << "drive1 sub,dir1 -1" << "" << "" << "a.bmp B.BMP zz.Bmp";
-        QTest::newRow("the destination's subfolder") << true << "dir2 +0" << "" << "sub" << "a.bmp B.BMP zz.Bmp";
-        QTest::newRow("a row beyond the list") << false << "dir1 +9" << "" << "" << "a.bmp B.BMP zz.Bmp";
-        QTest::newRow("the link pressed") << false << "drive1 sub,link" << "sub" << "sub" << "s.bmp";
-        QTest::newRow("the link released") << true << "unlink,drive1 sub" << "sub" << "" << "s.bmp";
-        QTest::newRow("a mask as typed") << false << "mask *.b" << "" << "" << "";
-        QTest::newRow("two masks") << false << "mask *.txt; *.BMP" << "" << "" << "a.bmp B.BMP c.txt zz.Bmp";
-        QTest::newRow("Reload keeps the highlight") << false << "pick 1,add 0.bmp,reload" << "" << "" << "0.bmp a.bmp *B.BMP zz.Bmp";
-        QTest::newRow("Reload without the highlighted file") << false << "pick 2,rm zz.Bmp,reload" << "" << "" << "a.bmp B.BMP";
-        QTest::newRow("Reload after the folder went") << true << "drive1 sub/deep,rm sub/deep,reload" << "sub" << "sub" << "s.bmp";
-        QTest::newRow("Reload after the destination went") << false << "drive2 sub/deep,rm sub/deep,reload" << "" << "sub" << "a.bmp B.BMP zz.Bmp";
-        QTest::newRow("open a picture") << false << "open sub/s.bmp" << "sub" << "" << "*s.bmp";
-        QTest::newRow("open a folder") << true << "open sub" << "sub" << "sub" << "s.bmp";
-        QTest::newRow("open a folder given relative") << false << "open ./sub/../sub" << "sub" << "" << "s.bmp";
-        QTest::newRow("open the first that is there") << false << "open gone|sub/s.bmp|Zed" << "sub" << "" << "*s.bmp";
-        QTest::newRow("open what is neither") << false << "open /dev/null" << "" << "" << "a.bmp B.BMP zz.Bmp";
+        QTest::addColumn<QString>("drive1");   // its entries, "*" before the chosen one, %1 the folder
+        const QString atStart = QStringLiteral("*%1|%1/sub [Label]|%1/gone|%1/a.bmp");
+        const QString onSub = QStringLiteral("%1|*%1/sub [Label]|%1/gone|%1/a.bmp");
+        const QString onGone = QStringLiteral("%1|%1/sub [Label]|*%1/gone|%1/a.bmp");
+        const QString all = QStringLiteral("a.bmp B.BMP zz.Bmp");
+        QTest::newRow("start") << false << "" << "" << "" << all << atStart;
+        QTest::newRow("a drive's root") << false << "drive1 1" << "sub" << "" << "s.bmp" << onSub;
+        QTest::newRow("the same drive again") << false << "folder1 Zed,drive1 0" << "Zed" << "" << "" << atStart;
+        QTest::newRow("a drive that cannot be read") << false << "drive1 2" << "" << "" << all << onGone;
+        QTest::newRow("a drive that is a file") << true << "drive1 3" << "" << "" << all << atStart.mid(1).replace(QStringLiteral("|%1/a.bmp"), QStringLiteral("|*%1/a.bmp"));
+        QTest::newRow("no such drive") << false << "drive1 4" << "" << "" << all << atStart.mid(1);
+        QTest::newRow("the destination's drive") << true << "drive2 1" << "" << "sub" << all << atStart;
+        QTest::newRow("the source moves a linked destination") << true << "folder1 sub" << "sub" << "sub" << "s.bmp" << atStart;
+        QTest::newRow("a subfolder opened") << false << "dir1 +0" << "sub" << "" << "s.bmp" << atStart;
+        QTest::newRow("the last subfolder") << false << "dir1 +2" << "Zed" << "" << "" << atStart;
+        QTest::newRow("an ancestor opened") << false << "folder1 sub,dir1 -1" << "" << "" << all << atStart;
+        QTest::newRow("the destination's subfolder") << true << "dir2 +0" << "" << "sub" << all << atStart;
+        QTest::newRow("a row beyond the list") << false << "dir1 +9" << "" << "" << all << atStart;
+        QTest::newRow("the link pressed") << false << "folder1 sub,link" << "sub" << "sub" << "s.bmp" << atStart;
+        QTest::newRow("the link released") << true << "unlink,folder1 sub" << "sub" << "" << "s.bmp" << atStart;
+        QTest::newRow("a mask as typed") << false << "mask *.b" << "" << "" << "" << atStart;
+        QTest::newRow("two masks") << false << "mask *.txt; *.BMP" << "" << "" << "a.bmp B.BMP c.txt zz.Bmp" << atStart;
+        QTest::newRow("Reload keeps the highlight") << false << "pick 1,add 0.bmp,reload" << "" << "" << "0.bmp a.bmp *B.BMP zz.Bmp" << atStart;
+        QTest::newRow("Reload without the highlighted file") << false << "pick 2,rm zz.Bmp,reload" << "" << "" << "a.bmp B.BMP" << atStart;
+        QTest::newRow("Reload after the folder went") << true << "folder1 sub/deep,rm sub/deep,reload" << "sub" << "sub" << "s.bmp" << atStart;
+        QTest::newRow("Reload after the destination went") << false << "folder2 sub/deep,rm sub/deep,reload" << "" << "sub" << all << atStart;
+        QTest::newRow("open a picture") << false << "open sub/s.bmp" << "sub" << "" << "*s.bmp" << onSub;
+        QTest::newRow("open a folder") << true << "open sub" << "sub" << "sub" << "s.bmp" << onSub;
+        QTest::newRow("open a folder given relative") << false << "open ./sub/../sub" << "sub" << "" << "s.bmp" << onSub;
+        QTest::newRow("open the first that is there") << false << "open gone|sub/s.bmp|Zed" << "sub" << "" << "*s.bmp" << onSub;
+        QTest::newRow("open a folder beside a drive's root") << false << "open sub2" << "sub2" << "" << "" << atStart;
+        QTest::newRow("open what is neither") << false << "open /dev/null" << "" << "" << all << atStart;
     }
     void panes()
     {
@@ -270,14 +294,22 @@ private slots:
         QFETCH(QString, dir1);
         QFETCH(QString, dir2);
         QFETCH(QString, files);
+        QFETCH(QString, drive1);
         QTemporaryDir dir;
-        for (const char *name : {"a.bmp", "B.BMP", "c.txt", "zz.Bmp", ".hidden.bmp", "sub/s.bmp", "sub/deep/d.bmp", "Zed/.x/y.bmp"}) {
+        for (const char *name : {"a.bmp", "B.BMP", "c.txt", "zz.Bmp", ".hidden.bmp", "sub/s.bmp", "sub/deep/d.bmp", "Zed/.x/y.bmp", "sub2/.keep"}) {
             QVERIFY(QDir(dir.path()).mkpath(QFileInfo(pathIn(dir, name)).path()));
             QVERIFY(WriteFileBytes(pathIn(dir, name), "x"));
         }
         FakeView view;
         view.on[Check2] = link;
-        WindowLogic logic(view);
+        // Drives whose roots are the row's folders.
+        const auto drives = [&dir] {
+            std::vector<platform::Drive> made;
+            for (const char *root : {"", "sub", "gone", "a.bmp"})
+                made.push_back({native(pathIn(dir, root)), *root == 's' ? "Label" : ""});
+            return made;
+        };
+        WindowLogic logic(view, std::chrono::steady_clock::now, drives);
         logic.Start(native(dir.path()));
         for (const QString &move : moves.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString verb = move.section(QLatin1Char(' '), 0, 0);
@@ -289,7 +321,13 @@ private slots:
                 return what.startsWith(QLatin1Char('+')) ? logic.folders(list).current() + 1 + n : logic.folders(list).current() - n;
             };
             if (verb == QLatin1String("drive1") || verb == QLatin1String("drive2"))
-                logic.DriveChosen(verb.endsWith(QLatin1Char('1')) ? Drive1 : Drive2, path);
+            {
+                const ControlId list = verb.endsWith(QLatin1Char('1')) ? Drive1 : Drive2;
+                view.driveRow[list] = what.toInt();   // what the list shows once the user has chosen
+                logic.DriveChosen(list, what.toInt());
+            }
+            else if (verb == QLatin1String("folder1") || verb == QLatin1String("folder2"))
+                logic.OpenFolder(verb.endsWith(QLatin1Char('1')) ? Dir1 : Dir2, path);
             else if (verb == QLatin1String("dir1") || verb == QLatin1String("dir2"))
                 logic.FolderChosen(verb.endsWith(QLatin1Char('1')) ? Dir1 : Dir2, row(verb.endsWith(QLatin1Char('1')) ? Dir1 : Dir2));
             else if (verb == QLatin1String("mask"))
@@ -321,6 +359,10 @@ private slots:
         for (size_t i = 0; i < view.files.size(); ++i)
             shown << (int(i) == view.highlighted ? QStringLiteral("*") : QString()) + QString::fromStdString(view.files[i]);
         QCOMPARE(shown.join(QLatin1Char(' ')), files);
+        QStringList driveList;
+        for (size_t i = 0; i < view.drives[Drive1].size(); ++i)
+            driveList << (int(i) == view.driveRow[Drive1] ? QStringLiteral("*") : QString()) + QString::fromStdString(view.drives[Drive1][i]);
+        QCOMPARE(driveList.join(QLatin1Char('|')), drive1.arg(dir.path()));
     }
 
     // A folder list: the ancestors from the root, the current folder
@@ -497,7 +539,7 @@ private slots:
         FakeView view;
         WindowLogic logic(view, [&view] { return view.now; });
         logic.Start(native(pathIn(dir, "src")));
-        logic.DriveChosen(Drive2, native(pathIn(dir, "dst")));
+        logic.OpenFolder(Dir2, native(pathIn(dir, "dst")));
         view.highlighted = highlighted;
         logic.AppendError("from before");
         view.events.clear();
@@ -565,7 +607,7 @@ private slots:
         WindowLogic logic(view);
         logic.Start(native(dir.path()));
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("out")));
-        logic.DriveChosen(Drive2, native(pathIn(dir, "out")));
+        logic.OpenFolder(Dir2, native(pathIn(dir, "out")));
         logic.Abort();
         view.highlighted = 0;
         logic.ProcessSingleFile();

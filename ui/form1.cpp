@@ -1,6 +1,5 @@
 #include "form1.h"
 
-#include "drivelist.h"
 #include "filelist.h"
 #include "folderlist.h"
 #include "icons.h"
@@ -12,6 +11,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGridLayout>
@@ -93,7 +93,7 @@ QWidget *made(const Control &control, QWidget *parent)
 {
     const QString caption = QString::fromUtf8(control.caption);
     switch (control.kind) {
-    case Kind::DriveList: return new DriveList(parent);
+    case Kind::DriveList: return new QComboBox(parent);
     case Kind::FolderList: return new FolderList(parent);
     case Kind::FileList: return new FileList(parent);
     case Kind::TextBox: return new QLineEdit(caption, parent);
@@ -137,7 +137,7 @@ Form1::Form1(WindowServices services)
     logic_.Start(qtfiles::NativeString(QDir::currentPath()));
     // The window stays hidden until the first tick of the fade's timer.
     if (fade_.canFade()) {
-        makeTrans = std::make_unique<MakeTrans>(services_.opacity);
+        makeTrans = std::make_unique<MakeTrans>([this](void *window, int alpha) { services_.opacity(static_cast<QWidget *>(window), alpha); });
         makeTrans->Load();
     }
 }
@@ -177,8 +177,7 @@ void Form1::createControls()
     transTimer1->setInterval(5);
     transTimer1->start();
 
-    std::array<Control, kControls.size()> byTab = kControls;
-    std::sort(byTab.begin(), byTab.end(), [](const Control &a, const Control &b) { return a.tab < b.tab; });
+    const auto byTab = ByTab();
     for (size_t i = 1; i < byTab.size(); ++i)
         setTabOrder(control(byTab[i - 1].id), control(byTab[i].id));
     // The keyboard starts at the first control, with its focus frame drawn.
@@ -195,8 +194,7 @@ void Form1::connectHandlers()
     connect(static_cast<QLineEdit *>(control(Text1)), &QLineEdit::textChanged, this,
             [this](const QString &mask) { logic_.MaskChanged(mask.toStdString()); });
     for (const ControlId id : {Drive1, Drive2})
-        connect(static_cast<DriveList *>(control(id)), &DriveList::driveChanged, this,
-                [this, id](const QString &root) { logic_.DriveChosen(id, qtfiles::NativeString(root)); });
+        connect(static_cast<QComboBox *>(control(id)), &QComboBox::activated, this, [this, id](int row) { logic_.DriveChosen(id, row); });
     for (const ControlId id : {Dir1, Dir2})
         connect(static_cast<FolderList *>(control(id)), &FolderList::chosen, this, [this, id](int row) { logic_.FolderChosen(id, row); });
     const auto clicked = [this](ControlId id, auto handler) {
@@ -258,9 +256,13 @@ int Form1::highlightedFile() const
     return static_cast<const FileList *>(control(File1))->listIndex();
 }
 
-void Form1::showDrive(ControlId list, const std::string &folder)
+void Form1::showDrives(ControlId list, const std::vector<std::string> &drives, int chosen)
 {
-    static_cast<DriveList *>(control(list))->setDriveOf(qtfiles::PathFromNative(folder));
+    auto *box = static_cast<QComboBox *>(control(list));
+    box->clear();
+    for (const std::string &drive : drives)
+        box->addItem(qtfiles::DisplayName(qtfiles::PathFromNative(drive)));
+    box->setCurrentIndex(chosen);
 }
 
 void Form1::showMessage(const std::string &text)

@@ -61,7 +61,7 @@ private:
     void showFolders(windowlogic::ControlId list, const std::vector<windowlogic::FolderEntry> &entries, int current) override;
     void showFiles(const std::vector<std::string> &names, int highlighted) override;
     int highlightedFile() const override;
-    void showDrive(windowlogic::ControlId list, const std::string &folder) override;
+    void showDrives(windowlogic::ControlId list, const std::vector<std::string> &drives, int chosen) override;
     void showMessage(const std::string &text) override;
     void beep() override { services_.beep(); }
     windowlogic::ListState errorListState() const override;
@@ -79,6 +79,6 @@ private:
     windowlogic::WindowLogic logic_;
     windowlogic::Fade fade_;
     QPointer<ErrorListWindow> vypis;
-    std::unique_ptr<MakeTrans> makeTrans;
+    std::unique_ptr<windowlogic::MakeTrans> makeTrans;
     bool ending_ = false;
 };

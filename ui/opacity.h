@@ -5,7 +5,6 @@
 #include <QtGlobal>
 
 #include <functional>
-#include <optional>
 
 class QWidget;
 
@@ -17,21 +16,3 @@ quint32 CurrentVersionValue();
 // Applies an opacity from 0 (invisible) to 255 (opaque) to a window.
 using OpacityLayer = std::function<void(QWidget *window, int alpha)>;
 void ApplyWindowOpacity(QWidget *window, int alpha);
-
-// Holds the last opacity applied and applies new ones.
-class MakeTrans
-{
-public:
-    explicit MakeTrans(OpacityLayer layer = ApplyWindowOpacity) : layer_(std::move(layer)) {}
-
-    // Run once when the object is made: the remembered opacity starts opaque.
-    void Load();
-    // Applies alphaAmount rounded to a whole number (halves to even), or the
-    // remembered opacity when none is given, and remembers it.
-    void MakeWindowTransparent(QWidget *hWnd, std::optional<double> alphaAmount = std::nullopt);
-
-    quint8 lastAlpha = 0;
-
-private:
-    OpacityLayer layer_;
-};

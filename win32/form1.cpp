@@ -2,11 +2,12 @@
 // their places, the "Error list" window and the fade. It draws and forwards:
 // what its controls do is the window logic's.
 #include "controlids.h"
-#include "panes.h"
 
 #include "fade.h"
 #include "identity.h"
 #include "windowlogic.h"
+
+#include "bmp24to8/platform.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -19,8 +20,8 @@
 namespace {
 
 using namespace windowlogic;
-using win32::Utf8;
-using win32::Wide;
+using platform::Wide;
+std::string Utf8(const std::wstring &wide) { return platform::Utf8(wide.c_str()); }
 
 constexpr UINT_PTR kFadeTimer = 1;
 constexpr DWORD kMainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -52,11 +53,46 @@ Made madeAs(Kind kind)
     return {L"STATIC", 0, 0};
 }
 
+// Fills a list or combo box with texts, drawn once at the end.
+void setItems(HWND box, UINT reset, UINT add, const std::vector<std::wstring> &items)
+{
+    SendMessageW(box, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(box, reset, 0, 0);
+    for (const std::wstring &item : items)
+        SendMessageW(box, add, 0, LPARAM(item.c_str()));
+    SendMessageW(box, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(box, nullptr, TRUE);
+}
+
+std::vector<std::wstring> wide(const std::vector<std::string> &texts)
+{
+    std::vector<std::wstring> made;
+    for (const std::string &text : texts)
+        made.push_back(Wide(text));
+    return made;
+}
+
 // Binds a system call by name at its first use, as the fade asks.
 template <typename Function>
 Function *bound(const wchar_t *library, const char *name)
 {
     return reinterpret_cast<Function *>(reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(library), name)));
+}
+
+// A window made layered and given an opacity, through calls bound by name.
+void applyOpacity(void *hWnd, int alpha)
+{
+    using GetLong = LONG WINAPI(HWND, int);
+    using SetLong = LONG WINAPI(HWND, int, LONG);
+    using SetLayered = BOOL WINAPI(HWND, COLORREF, BYTE, DWORD);
+    static GetLong *getLong = bound<GetLong>(L"user32.dll", "GetWindowLongA");
+    static SetLong *setLong = bound<SetLong>(L"user32.dll", "SetWindowLongA");
+    static SetLayered *setLayered = bound<SetLayered>(L"user32.dll", "SetLayeredWindowAttributes");
+    const HWND window = HWND(hWnd);
+    if (getLong && setLong && setLayered) {
+        setLong(window, GWL_EXSTYLE, getLong(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+        setLayered(window, 0, BYTE(alpha), LWA_ALPHA);
+    }
 }
 
 class Form1 final : public WindowView
@@ -85,7 +121,11 @@ public:
     void showFolders(ControlId list, const std::vector<FolderEntry> &entries, int current) override;
     void showFiles(const std::vector<std::string> &names, int highlighted) override;
     int highlightedFile() const override { return int(SendMessageW(item(File1), LB_GETCURSEL, 0, 0)); }
-    void showDrive(ControlId list, const std::string &folder) override { (list == Drive1 ? drive1_ : drive2_).Fill(folder); }
+    void showDrives(ControlId list, const std::vector<std::string> &drives, int chosen) override
+    {
+        setItems(item(list), CB_RESETCONTENT, CB_ADDSTRING, wide(drives));
+        SendMessageW(item(list), CB_SETCURSEL, WPARAM(chosen), 0);
+    }
     void showMessage(const std::string &text) override { MessageBoxW(main_, Wide(text).c_str(), Wide(std::string(identity::kTitle)).c_str(), MB_OK); }
     void beep() override { MessageBeep(MB_OK); }
     ListState errorListState() const override;
@@ -124,9 +164,9 @@ private:
     HWND errors_ = nullptr;
     HWND errorText_ = nullptr;
     std::vector<HFONT> fonts_;   // Dialog, Small, Bold; freed with the window
-    win32::DriveList drive1_, drive2_;
     WindowLogic logic_;
     Fade fade_;
+    MakeTrans makeTrans_{applyOpacity};
     bool ending_ = false;
 };
 
@@ -147,10 +187,11 @@ bool Form1::Create()
         return false;
     for (const Font kind : {Font::Dialog, Font::Small, Font::Bold})
         font(kind);
+    if (fade_.canFade())
+        makeTrans_.Load();
     // Made in the keyboard's order, which is the order Tab follows; the first
     // option button starts the group the arrow keys move in.
-    std::array<Control, kControls.size()> byTab = kControls;
-    std::sort(byTab.begin(), byTab.end(), [](const Control &a, const Control &b) { return a.tab < b.tab; });
+    const auto byTab = ByTab();
     for (const Control &control : byTab) {
         const Made made = madeAs(control.kind);
         const bool firstOption = control.id == Option1;
@@ -163,8 +204,6 @@ bool Form1::Create()
         if (control.on)
             SendMessageW(child, BM_SETCHECK, BST_CHECKED, 0);
     }
-    drive1_.Attach(item(Drive1));
-    drive2_.Attach(item(Drive2));
     wchar_t current[32768];
     GetCurrentDirectoryW(32768, current);
     logic_.Start(Utf8(current));
@@ -190,16 +229,13 @@ void Form1::showFolders(ControlId list, const std::vector<FolderEntry> &entries,
     std::vector<std::wstring> shown;
     for (const FolderEntry &entry : entries)
         shown.push_back(std::wstring(size_t(entry.level) * 2, L' ') + Wide(entry.name));
-    win32::SetItems(item(list), LB_RESETCONTENT, LB_ADDSTRING, shown);
+    setItems(item(list), LB_RESETCONTENT, LB_ADDSTRING, shown);
     SendMessageW(item(list), LB_SETCURSEL, WPARAM(current), 0);
 }
 
 void Form1::showFiles(const std::vector<std::string> &names, int highlighted)
 {
-    std::vector<std::wstring> shown;
-    for (const std::string &name : names)
-        shown.push_back(Wide(name));
-    win32::SetItems(item(File1), LB_RESETCONTENT, LB_ADDSTRING, shown);
+    setItems(item(File1), LB_RESETCONTENT, LB_ADDSTRING, wide(names));
     SendMessageW(item(File1), LB_SETCURSEL, WPARAM(highlighted), 0);
 }
 
@@ -221,7 +257,7 @@ void Form1::command(int id, int notification)
     case Drive1:
     case Drive2:
         if (notification == CBN_SELCHANGE)
-            logic_.DriveChosen(ControlId(id), (id == Drive1 ? drive1_ : drive2_).Selected());
+            logic_.DriveChosen(ControlId(id), int(SendMessageW(item(ControlId(id)), CB_GETCURSEL, 0, 0)));
         break;
     case Dir1:
     case Dir2:
@@ -242,18 +278,8 @@ void Form1::tick()
     }
     if (tick.stop)
         KillTimer(main_, kFadeTimer);
-    if (tick.alpha) {
-        using GetLong = LONG WINAPI(HWND, int);
-        using SetLong = LONG WINAPI(HWND, int, LONG);
-        using SetLayered = BOOL WINAPI(HWND, COLORREF, BYTE, DWORD);
-        static GetLong *getLong = bound<GetLong>(L"user32.dll", "GetWindowLongA");
-        static SetLong *setLong = bound<SetLong>(L"user32.dll", "SetWindowLongA");
-        static SetLayered *setLayered = bound<SetLayered>(L"user32.dll", "SetLayeredWindowAttributes");
-        if (getLong && setLong && setLayered) {
-            setLong(main_, GWL_EXSTYLE, getLong(main_, GWL_EXSTYLE) | WS_EX_LAYERED);
-            setLayered(main_, 0, AlphaByte(*tick.alpha), LWA_ALPHA);
-        }
-    }
+    if (tick.alpha)
+        makeTrans_.MakeWindowTransparent(main_, *tick.alpha);
     if (!IsWindowVisible(main_))
         ShowWindow(main_, SW_SHOW);
 }

@@ -5,6 +5,7 @@
 // it. A control's number is also its Win32 control identifier.
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 namespace windowlogic {
@@ -87,6 +88,14 @@ inline constexpr int kListWidth = 4680, kListHeight = 3270;
 inline constexpr int kListTextLeft = 120, kListTextTop = 120, kListTextWidth = 4455, kListTextHeight = 3015;
 
 inline constexpr const char *kListTitle = "Error list";
+
+// The controls in the keyboard's order.
+inline std::array<Control, kControls.size()> ByTab()
+{
+    std::array<Control, kControls.size()> ordered = kControls;
+    std::sort(ordered.begin(), ordered.end(), [](const Control &a, const Control &b) { return a.tab < b.tab; });
+    return ordered;
+}
 
 // The table's row of a control.
 constexpr const Control &ControlOf(ControlId id)

@@ -57,4 +57,17 @@ Fade::Tick Fade::NextTick()
     return tick;
 }
 
+void MakeTrans::Load()
+{
+    if (lastAlpha == 0)
+        lastAlpha = 255;
+}
+
+void MakeTrans::MakeWindowTransparent(void *hWnd, std::optional<double> alphaAmount)
+{
+    const std::uint8_t alpha = AlphaByte(alphaAmount.value_or(lastAlpha));
+    layer_(hWnd, alpha);
+    lastAlpha = alpha;
+}
+
 } // namespace windowlogic

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace windowlogic {
@@ -43,6 +44,27 @@ public:
 private:
     bool canFade_;
     float phase_ = 0.0f;
+};
+
+// Applies opacities to a window and remembers the last one. The window's
+// system does the applying: a window handle and an opacity from 0
+// (invisible) to 255 (opaque).
+class MakeTrans
+{
+public:
+    using Layer = std::function<void(void *hWnd, int alpha)>;
+    explicit MakeTrans(Layer layer) : layer_(std::move(layer)) {}
+
+    // Run once when the object is made: the remembered opacity starts opaque.
+    void Load();
+    // Applies alphaAmount rounded to a whole number (halves to even), or the
+    // remembered opacity when none is given, and remembers it.
+    void MakeWindowTransparent(void *hWnd, std::optional<double> alphaAmount = std::nullopt);
+
+    std::uint8_t lastAlpha = 0;
+
+private:
+    Layer layer_;
 };
 
 } // namespace windowlogic

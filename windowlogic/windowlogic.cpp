@@ -4,6 +4,8 @@
 
 #include "bmp24to8/platform.h"
 
+#include <cctype>
+
 namespace windowlogic {
 
 using namespace bmp24to8;
@@ -34,8 +36,8 @@ void PacedText::write(const std::string &text)
     held_.clear();
 }
 
-WindowLogic::WindowLogic(WindowView &view, Clock clock)
-    : view_(view), clock_(clock), progress_(view, Text2, std::move(clock))
+WindowLogic::WindowLogic(WindowView &view, Clock clock, DriveSource drives)
+    : view_(view), clock_(clock), progress_(view, Text2, std::move(clock)), driveSource_(std::move(drives))
 {
 }
 
@@ -44,8 +46,8 @@ void WindowLogic::Start(const std::string &folder)
     file1_.SetPattern(ControlOf(Text1).caption);
     openFolders(Dir2, folder);
     openSource(folder);
-    view_.showDrive(Drive1, dir1_.path());
-    view_.showDrive(Drive2, dir2_.path());
+    showDriveOf(Drive1, dir1_.path());
+    showDriveOf(Drive2, dir2_.path());
 }
 
 Opened WindowLogic::OpenWith(const std::vector<std::string> &paths)
@@ -55,7 +57,7 @@ Opened WindowLogic::OpenWith(const std::vector<std::string> &paths)
         const std::string absolute = platform::AbsolutePath(path);
         const bool isFile = platform::IsRegularFile(absolute);
         if ((isFile || platform::IsFolder(absolute)) && openSource(isFile ? ParentFolder(absolute) : absolute)) {
-            view_.showDrive(Drive1, dir1_.path());
+            showDriveOf(Drive1, dir1_.path());
             if (isFile)
                 showFiles(file1_.Find(BaseName(absolute)));
             result.opened = path;
@@ -162,13 +164,33 @@ void WindowLogic::MaskChanged(const std::string &mask)
     showFiles(-1);
 }
 
-void WindowLogic::DriveChosen(ControlId driveList, const std::string &root)
+void WindowLogic::DriveChosen(ControlId driveList, int row)
 {
+    int &shown = shownDrive_[driveList == Drive1 ? 0 : 1];
+    if (row == shown || row < 0 || size_t(row) >= drives_.size())
+        return;
     // A drive that cannot be read changes nothing but the drive list.
-    if (driveList == Drive1)
-        openSource(root);
+    shown = row;
+    OpenFolder(driveList == Drive1 ? Dir1 : Dir2, drives_[size_t(row)].root);
+}
+
+void WindowLogic::OpenFolder(ControlId folderList, const std::string &folder)
+{
+    if (folderList == Dir1)
+        openSource(folder);
     else
-        openFolders(Dir2, root);
+        openFolders(Dir2, folder);
+}
+
+void WindowLogic::showDriveOf(ControlId driveList, const std::string &folder)
+{
+    drives_ = driveSource_();
+    std::vector<std::string> texts;
+    for (const platform::Drive &drive : drives_)
+        texts.push_back(DriveText(drive));
+    const int row = DriveOf(drives_, folder);
+    shownDrive_[driveList == Drive1 ? 0 : 1] = row;
+    view_.showDrives(driveList, texts, row);
 }
 
 void WindowLogic::FolderChosen(ControlId folderList, int row)
@@ -176,11 +198,7 @@ void WindowLogic::FolderChosen(ControlId folderList, int row)
     const std::vector<FolderEntry> &entries = folders(folderList).entries();
     if (row < 0 || size_t(row) >= entries.size())
         return;
-    const std::string path = entries[size_t(row)].path;
-    if (folderList == Dir1)
-        openSource(path);
-    else
-        openFolders(Dir2, path);
+    OpenFolder(folderList, entries[size_t(row)].path);
 }
 
 void WindowLogic::LinkPressed()
@@ -261,6 +279,36 @@ bool WindowLogic::yield()
 std::string CounterText(int done, int total)
 {
     return std::to_string(done) + " of " + std::to_string(total) + " files";
+}
+
+std::string DriveText(const platform::Drive &drive)
+{
+#ifdef _WIN32
+    const char letter = drive.root.empty() ? '?' : char(std::tolower(static_cast<unsigned char>(drive.root[0])));
+    const std::string shown = std::string(1, letter) + ":";
+#else
+    const std::string &shown = drive.root;
+#endif
+    return drive.label.empty() ? shown : shown + " [" + drive.label + "]";
+}
+
+int DriveOf(const std::vector<platform::Drive> &drives, const std::string &folder)
+{
+    int best = -1;
+    for (size_t i = 0; i < drives.size(); ++i) {
+        const std::string &root = drives[i].root;
+#ifdef _WIN32
+        // Drive letters in either case.
+        const bool under = !root.empty() && !folder.empty() && std::toupper(static_cast<unsigned char>(root[0]))
+            == std::toupper(static_cast<unsigned char>(folder[0])) && folder.compare(1, root.size() - 1, root, 1) == 0;
+#else
+        const bool under = folder.compare(0, root.size(), root) == 0
+            && (root.back() == '/' || folder.size() == root.size() || folder[root.size()] == '/');
+#endif
+        if (under && (best < 0 || root.size() > drives[size_t(best)].root.size()))
+            best = int(i);
+    }
+    return best;
 }
 
 std::string FolderPath(const std::string &path)

@@ -9,6 +9,7 @@
 #include "windowview.h"
 
 #include "bmp24to8/engine.h"
+#include "bmp24to8/platform.h"
 
 #include <chrono>
 #include <functional>
@@ -18,6 +19,8 @@
 namespace windowlogic {
 
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
+// The system's drives, read afresh at each call.
+using DriveSource = std::function<std::vector<platform::Drive>()>;
 
 // A box's text as the engine's progress changes it, written at most every
 // kTextPace, except that the last text of each step is always written, as is
@@ -59,7 +62,7 @@ public:
     // and always after a step's last row and after each file.
     static constexpr std::chrono::milliseconds kYieldPace{1};
 
-    explicit WindowLogic(WindowView &view, Clock clock = std::chrono::steady_clock::now);
+    explicit WindowLogic(WindowView &view, Clock clock = std::chrono::steady_clock::now, DriveSource drives = platform::Drives);
 
     // Load: both sides in the folder, the file list with the mask box's text.
     void Start(const std::string &folder);
@@ -80,11 +83,14 @@ public:
     // ancestor.
     void Reload();
 
-    // The panes: the mask as typed; a drive chosen (its root opens in its
-    // folder list, or nothing changes but the drive list); a folder list's
+    // The panes: the mask as typed; a drive chosen by its row (its root
+    // opens in its folder list, or where it cannot be read nothing changes
+    // but the drive list; the drive shown chosen again changes nothing); a
+    // folder opened in a folder list (by a drive or a test); a folder list's
     // entry opened; the link pressed or released.
     void MaskChanged(const std::string &mask);
-    void DriveChosen(ControlId driveList, const std::string &root);
+    void DriveChosen(ControlId driveList, int row);
+    void OpenFolder(ControlId folderList, const std::string &folder);
     void FolderChosen(ControlId folderList, int row);
     void LinkPressed();
     const FolderPane &folders(ControlId folderList) const { return folderList == Dir1 ? dir1_ : dir2_; }
@@ -116,12 +122,17 @@ private:
     bool openSource(const std::string &folder);
     bool openFolders(ControlId list, const std::string &folder);
     void showFiles(int highlighted) { view_.showFiles(file1_.names(), highlighted); }
+    // The drive list shows the drives, the one that holds the folder chosen.
+    void showDriveOf(ControlId driveList, const std::string &folder);
 
     WindowView &view_;
     Clock clock_;
     PacedText progress_;
     FolderPane dir1_, dir2_;
     FilePane file1_;
+    DriveSource driveSource_;
+    std::vector<platform::Drive> drives_;
+    int shownDrive_[2] = {-1, -1};   // Drive1's and Drive2's row
     bool abortRequested_ = false;
     std::chrono::steady_clock::time_point yielded_{};
     bool yieldDue_ = false;
@@ -131,6 +142,11 @@ private:
 std::string CounterText(int done, int total);        // "3 of 10 files"
 inline constexpr const char *kSelectAFile = "Select a file first";
 inline constexpr const char *kNoFiles = "No files in directory. You may change file mask.";
+
+// A drive as its list shows it: "c: [System]" on Windows, "/media/usb [USB]" elsewhere.
+std::string DriveText(const platform::Drive &drive);
+// The row of the drive that holds the folder: the longest root it lies under; -1 for none.
+int DriveOf(const std::vector<platform::Drive> &drives, const std::string &folder);
 
 // A folder path ending in exactly one separator; a root already has it.
 std::string FolderPath(const std::string &path);

@@ -37,8 +37,8 @@ public:
     virtual void showFiles(const std::vector<std::string> &names, int highlighted) = 0;
     // The file list's highlighted row, or -1 when none is.
     virtual int highlightedFile() const = 0;
-    // A drive list shows the drive that holds the folder.
-    virtual void showDrive(ControlId list, const std::string &folder) = 0;
+    // A drive list's entries, the one at `chosen` chosen (none at -1).
+    virtual void showDrives(ControlId list, const std::vector<std::string> &drives, int chosen) = 0;
 
     // A modal message box with an OK button only, no icon and the program's title.
     virtual void showMessage(const std::string &text) = 0;

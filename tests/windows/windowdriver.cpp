@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -110,8 +111,9 @@ int main(int argc, char *argv[])
                 text.resize(size_t(SendMessageW(list, LB_GETTEXT, WPARAM(i), LPARAM(text.data()))));
                 std::string utf8(size_t(WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr)), '\0');
                 WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), int(utf8.size()), nullptr, nullptr);
+                utf8.erase(0, std::min(utf8.size(), utf8.find_first_not_of(' ')));   // the folder list's indent
                 if (!highlightedOnly || i == highlighted)
-                    shown += (shown.empty() ? "" : "|") + utf8.substr(utf8.find_first_not_of(' '));
+                    shown += (shown.empty() ? "" : "|") + utf8;
             }
             return shown;
         };

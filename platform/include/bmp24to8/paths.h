@@ -30,6 +30,16 @@ bool IsReadableFolder(const std::string &path);
 // the folder cannot be read.
 enum class EntryKind { Files, Folders };
 std::vector<std::string> FolderEntries(const std::string &folder, EntryKind kind);
+// The drives a folder may be chosen on: on Windows the drive letters' roots
+// ("C:\"), elsewhere the mounted file systems that can hold a user's files
+// (the kernel's own, package images and the system's run-time folders left
+// out). Each with its label where it has one, in the system's order.
+struct Drive
+{
+    std::string root;
+    std::string label;
+};
+std::vector<Drive> Drives();
 // The path made absolute, without "." and ".." parts, with the system's own
 // separator, and without a trailing one except at a root.
 std::string AbsolutePath(const std::string &path);
