@@ -6,6 +6,7 @@
 # with `sync` before each run. Prints the medians and their ratio.
 #
 #   bash bench/window-batch.sh [RUNS]
+#   BENCH_DIR=/dev/shm/bench bash bench/window-batch.sh 7   # in memory: the window, not the disk
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 runs="${1:-5}"

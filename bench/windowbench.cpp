@@ -6,7 +6,10 @@
 //   windowbench --batch SOURCE_FOLDER DESTINATION_FOLDER
 //     shows the window on the display ($DISPLAY), lets it fade in, presses
 //     "Convert ALL files" and prints the milliseconds from the press to the
-//     closing beep.
+//     closing beep;
+//   windowbench --logic SOURCE_FOLDER DESTINATION_FOLDER
+//     the same batch through the window logic alone, behind a view that
+//     draws nothing, which tells the window's own share.
 #include "filelist.h"
 #include "form1.h"
 
@@ -48,10 +51,51 @@ int batch(const QString &source, const QString &destination)
     return form.errorList() && !form.errorList()->text().isEmpty() ? 1 : 0;
 }
 
+// A view that shows nothing and passes no events.
+class NoView final : public windowlogic::WindowView
+{
+public:
+    bool isOn(windowlogic::ControlId id) const override { return id == windowlogic::Check1 || id == windowlogic::Option3; }
+    void setText(windowlogic::ControlId, const std::string &) override {}
+    void setEnabled(windowlogic::ControlId, bool) override {}
+    void focus(windowlogic::ControlId) override {}
+    void showFolders(windowlogic::ControlId, const std::vector<windowlogic::FolderEntry> &, int) override {}
+    void showFiles(const std::vector<std::string> &, int) override {}
+    int highlightedFile() const override { return -1; }
+    void showDrives(windowlogic::ControlId, const std::vector<std::string> &, int) override {}
+    void showMessage(const std::string &) override {}
+    void beep() override { beeped = std::chrono::steady_clock::now(); }
+    windowlogic::ListState errorListState() const override { return windowlogic::ListState::Shown; }
+    windowlogic::ScreenGeometry screen() const override { return {}; }
+    void showErrorList(const windowlogic::ListPlace &) override {}
+    void restoreErrorList() override {}
+    void raiseErrorList() override {}
+    void appendErrorText(const std::string &) override { failed = true; }
+    void clearErrorText() override {}
+    bool yield() override { return true; }
+
+    std::chrono::steady_clock::time_point beeped;
+    bool failed = false;
+};
+
+int logicAlone(const std::string &source, const std::string &destination)
+{
+    NoView view;
+    windowlogic::WindowLogic logic(view);
+    logic.Start(source);
+    logic.OpenFolder(windowlogic::Dir2, destination);
+    const auto pressed = std::chrono::steady_clock::now();
+    logic.ConvertAllFiles();
+    std::printf("%.1f\n", std::chrono::duration<double, std::milli>(view.beeped - pressed).count());
+    return view.failed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 4 && std::strcmp(argv[1], "--logic") == 0)
+        return logicAlone(argv[2], argv[3]);
     const bool batchMode = argc == 4 && std::strcmp(argv[1], "--batch") == 0;
     if (!batchMode)
         qputenv("QT_QPA_PLATFORM", "offscreen");

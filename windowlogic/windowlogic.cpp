@@ -10,13 +10,8 @@ namespace windowlogic {
 
 using namespace bmp24to8;
 
-void PacedText::Show(const Progress &progress)
+void PacedText::Show(const std::string &text)
 {
-    // The step's last text is written before the next step's first.
-    if (progress.step != step_)
-        Flush();
-    step_ = progress.step;
-    const std::string text = ProgressText(progress);
     if (clock_() - written_ >= kTextPace)
         write(text);
     else
@@ -37,7 +32,7 @@ void PacedText::write(const std::string &text)
 }
 
 WindowLogic::WindowLogic(WindowView &view, Clock clock, DriveSource drives)
-    : view_(view), clock_(clock), progress_(view, Text2, std::move(clock)), driveSource_(std::move(drives))
+    : view_(view), clock_(clock), progress_(view, Text2, clock), counter_(view, Text3, clock), driveSource_(std::move(drives))
 {
 }
 
@@ -105,7 +100,7 @@ void WindowLogic::ConvertAllFiles()
         // A position the list no longer has (files deleted, then Reload) is skipped but counted.
         if (size_t(i) < file1_.names().size() && !convert(file1_.names()[size_t(i)], sourceFolder, destinationFolder))
             return;
-        view_.setText(Text3, CounterText(i + 1, total));
+        counter_.Show(CounterText(i + 1, total));
         yieldDue_ = true;
         if (!yield())
             return;
@@ -120,7 +115,6 @@ bool WindowLogic::convert(const std::string &name, const std::string &sourceFold
     const std::string source = sourceFolder + name;
     const std::string destination = destinationFolder + name;
     const Problem problem = files::ConvertFile(source, destination, *this);
-    progress_.Flush();
     if (problem.failure == Failure::Interrupted)
         return false;   // the program is ending: nothing more happens here
     if (problem)
@@ -130,6 +124,9 @@ bool WindowLogic::convert(const std::string &name, const std::string &sourceFold
 
 void WindowLogic::finish(ControlId command)
 {
+    // The boxes end with the run's last texts.
+    progress_.Flush();
+    counter_.Flush();
     lock(false);
     view_.focus(command);
     view_.beep();
@@ -257,7 +254,7 @@ PalettePlacement WindowLogic::palettePlacement() const
 
 void WindowLogic::showProgress(const Progress &progress)
 {
-    progress_.Show(progress);
+    progress_.Show(ProgressText(progress));
     // A step's last row and the reordering are always followed by a pass of
     // the event loop, so that what they show is painted.
     if (progress.percent == 100 || progress.step == Step::Reordering)

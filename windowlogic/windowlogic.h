@@ -22,9 +22,10 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 // The system's drives, read afresh at each call.
 using DriveSource = std::function<std::vector<platform::Drive>()>;
 
-// A box's text as the engine's progress changes it, written at most every
-// kTextPace, except that the last text of each step is always written, as is
-// the last one of each file (by Flush).
+// A box's text written at a pace a person can read: at most every kTextPace,
+// the newest text held back until then, or until the command ends (Flush).
+// Painting a text costs more than converting a small picture, so a batch of
+// small files writes a few of their texts, not every one.
 class PacedText
 {
 public:
@@ -32,7 +33,7 @@ public:
 
     PacedText(WindowView &view, ControlId box, Clock clock) : view_(view), box_(box), clock_(std::move(clock)) {}
 
-    void Show(const bmp24to8::Progress &progress);
+    void Show(const std::string &text);
     // Writes the text held back, if any.
     void Flush();
 
@@ -43,7 +44,6 @@ private:
     ControlId box_;
     Clock clock_;
     std::chrono::steady_clock::time_point written_{};
-    bmp24to8::Step step_ = bmp24to8::Step::Reading;
     std::string held_;   // the newest text not written yet, or empty
 };
 
@@ -128,6 +128,7 @@ private:
     WindowView &view_;
     Clock clock_;
     PacedText progress_;
+    PacedText counter_;
     FolderPane dir1_, dir2_;
     FilePane file1_;
     DriveSource driveSource_;

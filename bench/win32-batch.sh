@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The Win32 window's batch against the Windows command line's, under Wine: the
+# same 1000 pictures as bench/window-batch.sh, converted by "Convert ALL
+# files" in bmp24to8.exe (pressed by tests/windows/windowdriver.exe, which
+# returns when the batch has ended) and by `bmp24to8-cli.exe -j 1`, each timed
+# from the start of the Wine program that runs it to its end, taking turns.
+# Prints the medians and their ratio.
+#
+#   BENCH_DIR=/dev/shm/bench bash bench/win32-batch.sh [RUNS]
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+runs="${1:-5}"
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+windows="${BENCH_WINDOWS_BUILD_DIR:-$root/build-bench-windows}"
+WINDOWS_BUILD_DIR="$windows" SKIP_SETUP=1 bash "$root/tools/build-windows.sh" >/dev/null
+wine=/usr/lib/wine/wine64
+
+batch="$work/batch"
+mkdir -p "$batch/src" "$batch/win32" "$batch/cli"
+for i in $(seq -w 1 1000); do
+    [ -f "$batch/src/$i.bmp" ] || "$build/bench/makebmp" 320 240 200 noisy "$((10#$i))" "$batch/src/$i.bmp"
+done
+
+exec 3< <(Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 1280x1024x24 2>/dev/null)
+xvfb=$!
+read -r display <&3
+export DISPLAY=":$display" WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
+openbox >/dev/null 2>&1 &
+wm=$!
+[ -d "$WINEPREFIX" ] || "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
+"${wine%/*}/wineserver" -p
+# The window starts in the destination folder, with the pictures opened as its source.
+(cd "$batch/win32" && exec "$wine" "$windows/bmp24to8.exe" "Z:${batch//\//\\}\\src" >/dev/null 2>&1) &
+window=$!
+trap '"$wine" "$windows/windowdriver.exe" close >/dev/null 2>&1; kill $window $wm $xvfb 2>/dev/null; "${wine%/*}/wineserver" -k; rm -rf "$batch/win32" "$batch/cli"' EXIT
+now() { date +%s%N; }
+
+win32_ms=()
+cli_ms=()
+for run in $(seq 1 "$runs"); do
+    rm -f "$batch/win32"/*.bmp "$batch/cli"/*.bmp
+    started=$(now)
+    "$wine" "$windows/windowdriver.exe" convert 1 boot >/dev/null
+    win32_ms+=("$(( ($(now) - started) / 1000000 ))")
+    started=$(now)
+    (cd "$batch" && "$wine" "$windows/cli/bmp24to8-cli.exe" -j 1 --dest cli 'src\*.bmp')
+    cli_ms+=("$(( ($(now) - started) / 1000000 ))")
+done
+cmp <(cd "$batch/win32" && cat $(ls)) <(cd "$batch/cli" && cat $(ls)) >/dev/null && same=yes || same=NO
+win32=$(printf '%s\n' "${win32_ms[@]}" | median)
+cli=$(printf '%s\n' "${cli_ms[@]}" | median)
+echo "1000 pictures of 320 x 240, 200 colours, under Wine; medians of $runs runs"
+echo "bmp24to8.exe, \"Convert ALL files\": $win32 ms (runs: ${win32_ms[*]})"
+echo "bmp24to8-cli.exe -j 1: $cli ms (runs: ${cli_ms[*]})"
+echo "window / command line: $(awk -v w="$win32" -v c="$cli" 'BEGIN { printf "%.2f", w / c }'); outputs identical: $same"
