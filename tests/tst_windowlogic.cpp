@@ -669,6 +669,30 @@ private slots:
                          || rowTime == 1, qPrintable(written));
     }
 
+    // The control table holds together: one keyboard position each, every
+    // control inside the window, names that are the identifiers', nine
+    // distinct controls locked, none of them Abort, Reload, the link or an option.
+    void controlTable()
+    {
+        std::vector<int> tabs;
+        for (const Control &control : kControls) {
+            tabs.push_back(control.tab);
+            QVERIFY2(control.left >= 0 && control.top >= 0 && control.left + control.width <= kMainWidth
+                         && control.top + control.height <= kMainHeight, control.name);
+            QCOMPARE(&ControlOf(control.id), &control);
+        }
+        std::sort(tabs.begin(), tabs.end());
+        for (size_t i = 0; i < tabs.size(); ++i)
+            QCOMPARE(tabs[i], int(i));
+        std::vector<ControlId> locked(kLocked.begin(), kLocked.end());
+        std::sort(locked.begin(), locked.end());
+        QVERIFY(std::adjacent_find(locked.begin(), locked.end()) == locked.end());
+        for (const ControlId free : {Command3, Command4, Check2, Option1, Option2, Option3})
+            QVERIFY(std::find(locked.begin(), locked.end(), free) == locked.end());
+        QCOMPARE(ByTab().front().id, Drive1);
+        QVERIFY(kListTextLeft + kListTextWidth <= kListWidth && kListTextTop + kListTextHeight <= kListHeight);
+    }
+
     // The options as the engine reads them, from the controls' states.
     void options_data()
     {
