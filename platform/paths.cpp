@@ -7,7 +7,10 @@
 #endif
 
 #ifndef _WIN32
+#include "devicelabel.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -206,24 +209,28 @@ std::string labelOf(const std::string &device)
     for (const auto &entry : std::filesystem::directory_iterator("/dev/disk/by-label", error)) {
         std::error_code same;
         if (std::filesystem::equivalent(entry.path(), real, same)) {
-            // The name escapes its blanks and other bytes as \xHH.
-            std::string label;
-            const std::string name = entry.path().filename().string();
-            for (size_t i = 0; i < name.size(); ++i) {
-                if (name.compare(i, 2, "\\x") == 0 && i + 3 < name.size()) {
-                    label += char(std::stoi(name.substr(i + 2, 2), nullptr, 16));
-                    i += 3;
-                } else {
-                    label += name[i];
-                }
-            }
-            return label;
+            return LabelFromLinkName(entry.path().filename().string());
         }
     }
     return {};
 }
 
 } // namespace
+
+std::string LabelFromLinkName(const std::string &name)
+{
+    std::string label;
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name.compare(i, 2, "\\x") == 0 && i + 3 < name.size() && hex(name[i + 2]) && hex(name[i + 3])) {
+            label += char(std::stoi(name.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            label += name[i];
+        }
+    }
+    return label;
+}
 
 std::vector<Drive> Drives()
 {

@@ -142,9 +142,10 @@ private slots:
             text = label->text();
         }
         QCOMPARE(text, QString::fromUtf8(table.caption));
-        const double points = table.font == windowlogic::Font::Small ? 6.75 : table.font == windowlogic::Font::Bold ? 9.75 : 8.25;
-        QCOMPARE(widget->font().pointSizeF(), points);
-        QCOMPARE(widget->font().bold(), table.font == windowlogic::Font::Bold);
+        const windowlogic::FontSpec font = windowlogic::FontOf(table.font);
+        QCOMPARE(widget->font().family(), QString::fromLatin1(font.face));
+        QCOMPARE(widget->font().pointSizeF(), font.hundredthsOfPoints / 100.0);
+        QCOMPARE(widget->font().bold(), font.bold);
     }
 
     void tabOrder()

@@ -7,14 +7,18 @@
 #include "windowlogic.h"
 
 #include "bmp24to8/platform.h"
+#include "devicelabel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
+
+#include <unistd.h>
 
 using namespace windowlogic;
 using std::chrono::milliseconds;
@@ -201,6 +205,8 @@ private slots:
         QTest::newRow("set, last of a range") << QByteArray("C1.bmp") << QByteArray("[a-c]*") << true;
         QTest::newRow("negated set") << QByteArray("b1.bmp") << QByteArray("[!a-c]*") << false;
         QTest::newRow("unclosed bracket is a bracket") << QByteArray("[x") << QByteArray("[x") << true;
+        QTest::newRow("a set's first member may be ]") << QByteArray("]") << QByteArray("[]]") << true;
+        QTest::newRow("[] opens a set that a later ] closes") << QByteArray("a") << QByteArray("[]a]") << true;
         QTest::newRow("accented capitals") << QByteArray("\xc3\xa9t\xc3\xa9.bmp") << QByteArray("\xc3\x89T\xc3\x89*") << true;
         QTest::newRow("Cyrillic capitals") << QByteArray("\xd0\xb6.bmp") << QByteArray("\xd0\x96.BMP") << true;
         QTest::newRow("whole name") << QByteArray("a.bmp.txt") << QByteArray("*.bmp") << false;
@@ -286,6 +292,7 @@ private slots:
         QTest::newRow("open the first that is there") << false << "open gone|sub/s.bmp|Zed" << "sub" << "" << "*s.bmp" << onSub;
         QTest::newRow("open a folder beside a drive's root") << false << "open sub2" << "sub2" << "" << "" << atStart;
         QTest::newRow("open what is neither") << false << "open /dev/null" << "" << "" << all << atStart;
+        QTest::newRow("open a folder that cannot be read") << false << "open ~locked|sub" << "sub" << "" << "s.bmp" << onSub;
     }
     void panes()
     {
@@ -300,6 +307,13 @@ private slots:
             QVERIFY(QDir(dir.path()).mkpath(QFileInfo(pathIn(dir, name)).path()));
             QVERIFY(WriteFileBytes(pathIn(dir, name), "x"));
         }
+        // A folder its owner may not list or enter; the super-user may, and
+        // skips the row that needs it (tools/test-as-user.sh runs it).
+        if (moves.contains(QLatin1String("~locked")) && geteuid() == 0)
+            QSKIP("the super-user may enter any folder");
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("~locked")));
+        QVERIFY(QFile::setPermissions(pathIn(dir, "~locked"), {}));
+        const auto unlock = qScopeGuard([&] { QFile::setPermissions(pathIn(dir, "~locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
         FakeView view;
         view.on[Check2] = link;
         // Drives whose roots are the row's folders.
@@ -447,6 +461,10 @@ private slots:
         QTest::newRow("1280 x 1024 at scale 2") << Rect{0, 0, 1280, 1024} << Rect{288, 130, 704, 786} << 2 * one << "inside" << true;
         QTest::newRow("a screen with a panel at its left") << Rect{64, 0, 736, 600} << Rect{288, 97, 352, 405} << one << "inside" << false;
         QTest::newRow("640 x 480") << Rect{0, 0, 640, 480} << Rect{144, 37, 352, 405} << one << "inside" << true;
+        QTest::newRow("a low screen, the main window at its right edge") << Rect{0, 0, 600, 240} << Rect{248, 0, 352, 405} << one
+                                                                         << "left of them" << true;
+        QTest::newRow("as much room left and right of them") << Rect{0, 0, 681, 400} << Rect{100, -100, 352, 405} << one
+                                                                << "left of them" << true;
     }
     void errorListPlace()
     {
@@ -474,6 +492,10 @@ private slots:
             QCOMPARE(list, (Rect{main.left, main.top - gap - list.height, list.width, list.height}));
         // Never over the progress, the current file, Abort, Reload or the commands.
         for (const ControlId id : kGuarded) {
+            if (where == QLatin1String("left of them")) {
+                const Control &control = ControlOf(id);
+                QVERIFY2(list.right() <= geometry.clientLeft + px(control.left), control.name);
+            }
             const Control &control = ControlOf(id);
             const Rect guarded{geometry.clientLeft + px(control.left), geometry.clientTop + px(control.top), px(control.width),
                                px(control.height)};
@@ -670,8 +692,9 @@ private slots:
     }
 
     // The control table holds together: one keyboard position each, every
-    // control inside the window, names that are the identifiers', nine
-    // distinct controls locked, none of them Abort, Reload, the link or an option.
+    // control inside the window, one row per identifier, nine distinct
+    // controls locked, none of them Abort, Reload, the link or an option; and
+    // every control stands where the window's drawing puts it.
     void controlTable()
     {
         std::vector<int> tabs;
@@ -690,8 +713,55 @@ private slots:
         for (const ControlId free : {Command3, Command4, Check2, Option1, Option2, Option3})
             QVERIFY(std::find(locked.begin(), locked.end(), free) == locked.end());
         QCOMPARE(ByTab().front().id, Drive1);
+        // Each control's place and keyboard position as the window is drawn
+        // to be: left, top, width, height in twips, then the tab position.
+        const QStringList places = {
+            "Check2 2520 1080 255 615 17", "Option3 120 5400 5055 255 16", "Option2 120 5160 5055 255 15",
+            "Option1 3120 4920 2055 255 14", "Command4 1920 2415 615 285 12", "Check1 2760 4440 1575 375 11",
+            "Command3 4440 4440 735 375 10", "Text3 2760 4080 2415 285 9", "Command2 2760 3480 2415 495 8",
+            "Text2 3120 3120 1695 285 7", "Dir2 2760 480 2415 1890 6", "Drive2 2760 120 2415 315 5",
+            "Command1 2760 2520 2415 495 4", "Text1 120 2400 1815 285 3", "File1 120 2760 2415 2040 2",
+            "Dir1 120 480 2415 1890 1", "Drive1 120 120 2415 315 0", "Label1 120 4920 2895 255 13"};
+        for (size_t i = 0; i < kControls.size(); ++i) {
+            const Control &c = kControls[i];
+            QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6").arg(QLatin1String(c.name)).arg(c.left).arg(c.top).arg(c.width).arg(c.height).arg(c.tab),
+                     places[qsizetype(i)]);
+        }
+        // The fonts: the window's own, the small serif one, the bold one of the two boxes.
+        QStringList fonts;
+        for (const Font font : {Font::Dialog, Font::Small, Font::Bold})
+            fonts << QStringLiteral("%1 %2%3").arg(QLatin1String(FontOf(font).face)).arg(FontOf(font).hundredthsOfPoints).arg(FontOf(font).bold ? " bold" : "");
+        QCOMPARE(fonts, (QStringList{"MS Sans Serif 825", "MS Serif 675", "MS Sans Serif 975 bold"}));
+        QCOMPARE(ControlOf(Text2).font, Font::Bold);
+        QCOMPARE(ControlOf(Text3).font, Font::Bold);
+        QCOMPARE(ControlOf(Check1).font, Font::Small);
+        QCOMPARE(ControlOf(Command4).font, Font::Small);
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8").arg(kMainWidth).arg(kMainHeight).arg(kListWidth).arg(kListHeight)
+                     .arg(kListTextLeft).arg(kListTextTop).arg(kListTextWidth).arg(kListTextHeight),
+                 QStringLiteral("5280 5715 4680 3270 120 120 4455 3015"));
         QVERIFY(kListTextLeft + kListTextWidth <= kListWidth && kListTextTop + kListTextHeight <= kListHeight);
     }
+
+#ifndef _WIN32
+    // The drives: sorted, each once, without the system's own mounts; a
+    // label from its link's name, escapes read back.
+    void drives()
+    {
+        const std::vector<platform::Drive> drives = platform::Drives();
+        QVERIFY(!drives.empty());
+        for (size_t i = 0; i < drives.size(); ++i) {
+            const std::string &root = drives[i].root;
+            QVERIFY2(i == 0 || drives[i - 1].root < root, root.c_str());
+            for (const std::string system : {"/proc", "/sys", "/dev"})
+                QVERIFY2(root != system && root.rfind(system + "/", 0) != 0, root.c_str());
+        }
+        QCOMPARE(platform::LabelFromLinkName("My\\x20Photos"), std::string("My Photos"));
+        QCOMPARE(platform::LabelFromLinkName("\\x41\\x2fB"), std::string("A/B"));
+        QCOMPARE(platform::LabelFromLinkName("plain"), std::string("plain"));
+        QCOMPARE(platform::LabelFromLinkName("end\\x2"), std::string("end\\x2"));
+        QCOMPARE(platform::LabelFromLinkName("not\\xzz"), std::string("not\\xzz"));
+    }
+#endif
 
     // The options as the engine reads them, from the controls' states.
     void options_data()

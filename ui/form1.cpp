@@ -48,9 +48,10 @@ void installFontSubstitutes()
 
 QFont dialogFont(Font font)
 {
-    QFont made(QString::fromLatin1(font == Font::Small ? "MS Serif" : "MS Sans Serif"));
-    made.setPointSizeF(font == Font::Small ? 6.75 : font == Font::Bold ? 9.75 : 8.25);
-    made.setBold(font == Font::Bold);
+    const FontSpec spec = FontOf(font);
+    QFont made(QString::fromLatin1(spec.face));
+    made.setPointSizeF(spec.hundredthsOfPoints / 100.0);
+    made.setBold(spec.bold);
     return made;
 }
 

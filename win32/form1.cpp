@@ -148,11 +148,9 @@ private:
     HWND item(ControlId id) const { return GetDlgItem(main_, id); }
     HFONT font(Font font)
     {
-        const bool small = font == Font::Small;
-        const bool bold = font == Font::Bold;
-        return fonts_.emplace_back(CreateFontW(-MulDiv(small ? 675 : bold ? 975 : 825, dpi_, 7200), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
-                                               0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0,
-                                               small ? L"MS Serif" : L"MS Sans Serif"));
+        const FontSpec spec = FontOf(font);
+        return fonts_.emplace_back(CreateFontW(-MulDiv(spec.hundredthsOfPoints, dpi_, 7200), 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL,
+                                               0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, Wide(spec.face).c_str()));
     }
     void command(int id, int notification);
     void tick();

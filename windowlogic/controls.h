@@ -34,6 +34,24 @@ enum class Font {
     Bold,     // "MS Sans Serif" 9.75 pt bold
 };
 
+// A font as the window asks for it; the systems without these faces get
+// look-alikes.
+struct FontSpec
+{
+    const char *face;
+    int hundredthsOfPoints;
+    bool bold;
+};
+constexpr FontSpec FontOf(Font font)
+{
+    switch (font) {
+    case Font::Small: return {"MS Serif", 675, false};
+    case Font::Bold: return {"MS Sans Serif", 975, true};
+    case Font::Dialog: break;
+    }
+    return {"MS Sans Serif", 825, false};
+}
+
 struct Control
 {
     ControlId id;

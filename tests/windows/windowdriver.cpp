@@ -119,6 +119,12 @@ int main(int argc, char *argv[])
         };
         std::printf("files: %s\n", entries(windowlogic::File1, false).c_str());
         std::printf("folder: %s\n", entries(windowlogic::Dir1, true).c_str());
+        // The drive shown.
+        HWND drive = GetDlgItem(main, windowlogic::Drive1);
+        const auto chosen = SendMessageW(drive, CB_GETCURSEL, 0, 0);
+        std::wstring text(size_t(std::max<LRESULT>(0, SendMessageW(drive, CB_GETLBTEXTLEN, WPARAM(chosen), 0))) + 1, L'\0');
+        text.resize(size_t(std::max<LRESULT>(0, SendMessageW(drive, CB_GETLBTEXT, WPARAM(chosen), LPARAM(text.data())))));
+        std::printf("drive: %s\n", chosen < 0 ? "" : std::string(text.begin(), text.end()).c_str());
         std::printf("options:");
         for (const int id : {windowlogic::Check1, windowlogic::Option1, windowlogic::Option2, windowlogic::Option3, windowlogic::Check2})
             std::printf(" %d", int(SendMessageW(GetDlgItem(main, id), BM_GETCHECK, 0, 0)));

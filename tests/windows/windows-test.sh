@@ -232,8 +232,8 @@ check "closing the window ends the program: status $status" [ "$status" = 0 ]
 mkdir -p ../shown/Sub && for name in b.bmp A.bmp c.BMP .hidden.bmp d.txt; do cp ../names/picture.bmp "../shown/$name"; done
 "$wine" "$build/bmp24to8.exe" "$(windows "$work/shown")" 2>/dev/null & window=$!
 driver state >../window.out
-check "the window's lists and options at start: $(tr '\n' ';' <../window.out)" \
-    [ "$(tr '\n' ';' <../window.out)" = "files: A.bmp|b.bmp|c.BMP;folder: shown;options: 1 0 0 1 0;" ]
+check "the window's lists, drive and options at start: $(tr '\n' ';' <../window.out)" \
+    [ "$(tr '\n' '#' <../window.out)" = "files: A.bmp|b.bmp|c.BMP#folder: shown#drive: z:#options: 1 0 0 1 0#" ]
 "$wine" "$build/windowdriver.exe" close >/dev/null; wait "$window"
 mkdir ../batch && for i in $(seq -w 1 30); do cp ../large.bmp "../batch/$i.bmp"; done
 "$wine" "$build/bmp24to8.exe" "$(windows "$work/batch")" 2>/dev/null & window=$!
