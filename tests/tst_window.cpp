@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStorageInfo>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +91,14 @@ private slots:
         QCOMPARE(path(windowlogic::Dir2), QDir::toNativeSeparators(dir_.path()));
         QCOMPARE(entries(control<FileList>("File1")), (QStringList{QStringLiteral("a.bmp"), QStringLiteral("B.BMP"), QStringLiteral("zz.Bmp")}));
         QCOMPARE(control<FileList>("File1")->listIndex(), -1);
+        // The current folder and its ancestors drawn open, its subfolders closed.
+        auto *folders = control<FolderList>("Dir1");
+        const auto drawn = [folders](int row, QStyle::StandardPixmap icon) {
+            return folders->item(row)->icon().pixmap(16).toImage() == folders->style()->standardIcon(icon).pixmap(16).toImage();
+        };
+        QVERIFY(drawn(folders->currentRow(), QStyle::SP_DirOpenIcon));
+        QVERIFY(drawn(folders->currentRow() + 1, QStyle::SP_DirClosedIcon));
+        QVERIFY(!drawn(folders->currentRow() + 1, QStyle::SP_DirOpenIcon));
         QCOMPARE(control<FolderList>("Dir1")->currentItem()->text(), QFileInfo(dir_.path()).fileName());
         QCOMPARE(control<QLineEdit>("Text1")->text(), QStringLiteral("*.bmp"));
         QCOMPARE(control<QLineEdit>("Text2")->text(), QStringLiteral("0 %"));

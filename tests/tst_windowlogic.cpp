@@ -463,6 +463,9 @@ private slots:
         QTest::newRow("640 x 480") << Rect{0, 0, 640, 480} << Rect{144, 37, 352, 405} << one << "inside" << true;
         QTest::newRow("a low screen, the main window at its right edge") << Rect{0, 0, 600, 240} << Rect{248, 0, 352, 405} << one
                                                                          << "left of them" << true;
+        QTest::newRow("most room above them") << Rect{0, 0, 700, 300} << Rect{174, 60, 352, 405} << one << "above them" << true;
+        QTest::newRow("the main window past the screen's bottom") << Rect{0, 0, 700, 300} << Rect{174, 200, 352, 405} << one
+                                                                  << "above them" << false;
         QTest::newRow("as much room left and right of them") << Rect{0, 0, 681, 400} << Rect{100, -100, 352, 405} << one
                                                                 << "left of them" << true;
     }
@@ -492,11 +495,11 @@ private slots:
             QCOMPARE(list, (Rect{main.left, main.top - gap - list.height, list.width, list.height}));
         // Never over the progress, the current file, Abort, Reload or the commands.
         for (const ControlId id : kGuarded) {
-            if (where == QLatin1String("left of them")) {
-                const Control &control = ControlOf(id);
-                QVERIFY2(list.right() <= geometry.clientLeft + px(control.left), control.name);
-            }
             const Control &control = ControlOf(id);
+            if (where == QLatin1String("left of them"))
+                QVERIFY2(list.right() <= geometry.clientLeft + px(control.left), control.name);
+            if (where == QLatin1String("above them"))
+                QVERIFY2(list.bottom() <= geometry.clientTop + px(control.top), control.name);
             const Rect guarded{geometry.clientLeft + px(control.left), geometry.clientTop + px(control.top), px(control.width),
                                px(control.height)};
             const bool apart = list.right() <= guarded.left || guarded.right() <= list.left || list.bottom() <= guarded.top

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 namespace windowlogic {
 
@@ -72,12 +73,14 @@ ListPlace PlaceErrorList(const ScreenGeometry &screen)
                                    pixels(control.width, scale), pixels(control.height, scale)});
     }
     guarded = {guarded.left - gap, guarded.top - gap, guarded.width + 2 * gap, guarded.height + 2 * gap};
+    // Each part ends at the screen's edge, also where the main window reaches past it.
     const Rect areas[] = {
-        fromEdges(room.left, room.top, guarded.left, room.bottom()),     // left of them
-        fromEdges(guarded.right(), room.top, room.right(), room.bottom()),   // right of them
-        fromEdges(room.left, guarded.bottom(), room.right(), room.bottom()), // below them
-        fromEdges(room.left, room.top, room.right(), guarded.top),       // above them
+        fromEdges(room.left, room.top, std::min(guarded.left, room.right()), room.bottom()),      // left of them
+        fromEdges(std::max(guarded.right(), room.left), room.top, room.right(), room.bottom()),   // right of them
+        fromEdges(room.left, std::max(guarded.bottom(), room.top), room.right(), room.bottom()),  // below them
+        fromEdges(room.left, room.top, room.right(), std::min(guarded.top, room.bottom())),       // above them
     };
+    constexpr int kSides = int(std::size(areas));
     const auto placeIn = [&](int side, int fittedWidth, int fittedHeight) {
         const Rect &area = areas[side];
         const int wantedLeft[] = {area.right() - fittedWidth, area.left, main.left, main.left};
@@ -86,14 +89,14 @@ ListPlace PlaceErrorList(const ScreenGeometry &screen)
                       std::clamp(wantedTop[side], area.top, std::max(area.top, area.bottom() - fittedHeight)), fittedWidth,
                       fittedHeight);
     };
-    for (int side = 0; side < 4; ++side) {
+    for (int side = 0; side < kSides; ++side) {
         if (areas[side].width >= width && areas[side].height >= height)
             return placeIn(side, width, height);
     }
     // No part holds the whole list: the one that holds most of it, the list
     // made smaller to fit.
     int best = 0;
-    for (int side = 1; side < 4; ++side) {
+    for (int side = 1; side < kSides; ++side) {
         if (areaOf(std::min(width, areas[side].width), std::min(height, areas[side].height))
             > areaOf(std::min(width, areas[best].width), std::min(height, areas[best].height)))
             best = side;
