@@ -28,3 +28,16 @@ picture() {
     [ -f "$work/src/$name.bmp" ] || "$build/bench/makebmp" "${size%x*}" "${size#*x}" "${rest%-*}" "${rest#*-}" 7 "$work/src/$name.bmp"
     echo "$work/src/$name.bmp"
 }
+# Prints the medians of a window's and the command line's runs and their
+# ratio, and whether the two folders' outputs are the same bytes:
+# compare_batches "WINDOW LABEL" "CLI LABEL" WINDOW_FOLDER CLI_FOLDER "WINDOW MS..." "CLI MS..."
+compare_batches() {
+    local median window cli same
+    median() { tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+    window=$(median <<<"$5")
+    cli=$(median <<<"$6")
+    cmp <(cd "$3" && cat $(ls)) <(cd "$4" && cat $(ls)) >/dev/null && same=yes || same=NO
+    echo "$1: $window ms (runs: $5)"
+    echo "$2: $cli ms (runs: $6)"
+    echo "window / command line: $(awk -v w="$window" -v c="$cli" 'BEGIN { printf "%.2f", w / c }'); outputs identical: $same"
+}

@@ -10,7 +10,6 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 runs="${1:-5}"
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 windows="${BENCH_WINDOWS_BUILD_DIR:-$root/build-bench-windows}"
 WINDOWS_BUILD_DIR="$windows" SKIP_SETUP=1 bash "$root/tools/build-windows.sh" >/dev/null
 wine=/usr/lib/wine/wine64
@@ -46,10 +45,5 @@ for run in $(seq 1 "$runs"); do
     (cd "$batch" && "$wine" "$windows/cli/bmp24to8-cli.exe" -j 1 --dest cli 'src\*.bmp')
     cli_ms+=("$(( ($(now) - started) / 1000000 ))")
 done
-cmp <(cd "$batch/win32" && cat $(ls)) <(cd "$batch/cli" && cat $(ls)) >/dev/null && same=yes || same=NO
-win32=$(printf '%s\n' "${win32_ms[@]}" | median)
-cli=$(printf '%s\n' "${cli_ms[@]}" | median)
 echo "1000 pictures of 320 x 240, 200 colours, under Wine; medians of $runs runs"
-echo "bmp24to8.exe, \"Convert ALL files\": $win32 ms (runs: ${win32_ms[*]})"
-echo "bmp24to8-cli.exe -j 1: $cli ms (runs: ${cli_ms[*]})"
-echo "window / command line: $(awk -v w="$win32" -v c="$cli" 'BEGIN { printf "%.2f", w / c }'); outputs identical: $same"
+compare_batches "bmp24to8.exe, \"Convert ALL files\"" "bmp24to8-cli.exe -j 1" "$batch/win32" "$batch/cli" "${win32_ms[*]}" "${cli_ms[*]}"

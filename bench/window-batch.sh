@@ -10,7 +10,6 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 runs="${1:-5}"
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 batch="$work/batch"
 mkdir -p "$batch/src"
@@ -39,10 +38,5 @@ for run in $(seq 1 "$runs"); do
     "$cli" -j 1 --dest "$batch/cli" "$batch"/src/*.bmp
     cli_ms+=("$(( ($(date +%s%N) - started) / 1000000 ))")
 done
-cmp <(cd "$batch/window" && cat $(ls)) <(cd "$batch/cli" && cat $(ls)) >/dev/null && same=yes || same=NO
-window=$(printf '%s\n' "${window_ms[@]}" | median)
-cli=$(printf '%s\n' "${cli_ms[@]}" | median)
 echo "1000 pictures of 320 x 240, 200 colours; medians of $runs runs, sync before each"
-echo "window, \"Convert ALL files\" to the beep: $window ms (runs: ${window_ms[*]})"
-echo "bmp24to8-cli -j 1: $cli ms (runs: ${cli_ms[*]})"
-echo "window / command line: $(awk -v w="$window" -v c="$cli" 'BEGIN { printf "%.2f", w / c }'); outputs identical: $same"
+compare_batches "window, \"Convert ALL files\" to the beep" "bmp24to8-cli -j 1" "$batch/window" "$batch/cli" "${window_ms[*]}" "${cli_ms[*]}"
