@@ -151,7 +151,7 @@ private slots:
             text = label->text();
         }
         QCOMPARE(text, QString::fromUtf8(table.caption));
-        const windowlogic::FontSpec font = windowlogic::FontOf(table.font);
+        const windowlogic::FontLook font = windowlogic::FontOf(table.font);
         QCOMPARE(widget->font().family(), QString::fromLatin1(font.face));
         QCOMPARE(widget->font().pointSizeF(), font.hundredthsOfPoints / 100.0);
         QCOMPARE(widget->font().bold(), font.bold);

@@ -48,10 +48,10 @@ void installFontSubstitutes()
 
 QFont dialogFont(Font font)
 {
-    const FontSpec spec = FontOf(font);
-    QFont made(QString::fromLatin1(spec.face));
-    made.setPointSizeF(spec.hundredthsOfPoints / 100.0);
-    made.setBold(spec.bold);
+    const FontLook look = FontOf(font);
+    QFont made(QString::fromLatin1(look.face));
+    made.setPointSizeF(look.hundredthsOfPoints / 100.0);
+    made.setBold(look.bold);
     return made;
 }
 

@@ -148,9 +148,9 @@ private:
     HWND item(ControlId id) const { return GetDlgItem(main_, id); }
     HFONT font(Font font)
     {
-        const FontSpec spec = FontOf(font);
-        return fonts_.emplace_back(CreateFontW(-MulDiv(spec.hundredthsOfPoints, dpi_, 7200), 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL,
-                                               0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, Wide(spec.face).c_str()));
+        const FontLook look = FontOf(font);
+        return fonts_.emplace_back(CreateFontW(-MulDiv(look.hundredthsOfPoints, dpi_, 7200), 0, 0, 0, look.bold ? FW_BOLD : FW_NORMAL,
+                                               0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, Wide(look.face).c_str()));
     }
     void command(int id, int notification);
     void tick();

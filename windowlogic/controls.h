@@ -36,13 +36,13 @@ enum class Font {
 
 // A font as the window asks for it; the systems without these faces get
 // look-alikes.
-struct FontSpec
+struct FontLook
 {
     const char *face;
     int hundredthsOfPoints;
     bool bold;
 };
-constexpr FontSpec FontOf(Font font)
+constexpr FontLook FontOf(Font font)
 {
     switch (font) {
     case Font::Small: return {"MS Serif", 675, false};
