@@ -256,7 +256,7 @@ private slots:
     void panes_data()
     {
         QTest::addColumn<bool>("link");
-        QTest::addColumn<QString>("moves");    // ","-separated: drive1 N, drive2 N (rows of: the folder, sub, gone, a.bmp), folder1 P, folder2 P, dir1 ROW, dir2 ROW, mask M, link, unlink, rm P, add P, open P, reload, pick N
+        QTest::addColumn<QString>("moves");    // ","-separated: drive1 N, drive2 N (rows of: the folder, sub, gone, a.bmp), newdrive, folder1 P, folder2 P, dir1 ROW, dir2 ROW, mask M, link, unlink, rm P, add P, open P, reload, pick N
         QTest::addColumn<QString>("dir1");
         QTest::addColumn<QString>("dir2");
         QTest::addColumn<QString>("files");    // the file list, "*" before the highlighted name
@@ -292,6 +292,8 @@ private slots:
         QTest::newRow("open the first that is there") << false << "open gone|sub/s.bmp|Zed" << "sub" << "" << "*s.bmp" << onSub;
         QTest::newRow("open a folder beside a drive's root") << false << "open sub2" << "sub2" << "" << "" << atStart;
         QTest::newRow("open what is neither") << false << "open /dev/null" << "" << "" << all << atStart;
+        QTest::newRow("a drive list keeps its rows when the drives change") << false << "newdrive,open Zed,drive2 1" << "Zed" << "sub" << ""
+                                                                             << "/|*%1|%1/sub [Label]|%1/gone|%1/a.bmp";
         QTest::newRow("open a folder that cannot be read") << false << "open ~locked|sub" << "sub" << "" << "s.bmp" << onSub;
     }
     void panes()
@@ -317,8 +319,11 @@ private slots:
         FakeView view;
         view.on[Check2] = link;
         // Drives whose roots are the row's folders.
-        const auto drives = [&dir] {
+        bool driveAdded = false;   // a drive that comes later, first in the system's order
+        const auto drives = [&dir, &driveAdded] {
             std::vector<platform::Drive> made;
+            if (driveAdded)
+                made.push_back({"/", ""});
             for (const char *root : {"", "sub", "gone", "a.bmp"})
                 made.push_back({native(pathIn(dir, root)), *root == 's' ? "Label" : ""});
             return made;
@@ -354,6 +359,8 @@ private slots:
                                                                            : QFile::remove(pathIn(dir, qPrintable(what))));
             else if (verb == QLatin1String("add"))
                 QVERIFY(WriteFileBytes(pathIn(dir, qPrintable(what)), "x"));
+            else if (verb == QLatin1String("newdrive"))
+                driveAdded = true;
             else if (verb == QLatin1String("pick"))
                 view.highlighted = what.toInt();
             else if (verb == QLatin1String("reload"))

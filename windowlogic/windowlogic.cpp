@@ -41,8 +41,9 @@ void WindowLogic::Start(const std::string &folder)
     file1_.SetPattern(ControlOf(Text1).caption);
     openFolders(Dir2, folder);
     openSource(folder);
-    showDriveOf(Drive1, dir1_.path());
-    showDriveOf(Drive2, dir2_.path());
+    const std::vector<platform::Drive> drives = driveSource_();
+    showDriveOf(Drive1, dir1_.path(), drives);
+    showDriveOf(Drive2, dir2_.path(), drives);
 }
 
 Opened WindowLogic::OpenWith(const std::vector<std::string> &paths)
@@ -52,7 +53,7 @@ Opened WindowLogic::OpenWith(const std::vector<std::string> &paths)
         const std::string absolute = platform::AbsolutePath(path);
         const bool isFile = platform::IsRegularFile(absolute);
         if ((isFile || platform::IsFolder(absolute)) && openSource(isFile ? ParentFolder(absolute) : absolute)) {
-            showDriveOf(Drive1, dir1_.path());
+            showDriveOf(Drive1, dir1_.path(), driveSource_());
             if (isFile)
                 showFiles(file1_.Find(BaseName(absolute)));
             result.opened = path;
@@ -163,12 +164,12 @@ void WindowLogic::MaskChanged(const std::string &mask)
 
 void WindowLogic::DriveChosen(ControlId driveList, int row)
 {
-    int &shown = shownDrive_[driveList == Drive1 ? 0 : 1];
-    if (row == shown || row < 0 || size_t(row) >= drives_.size())
+    DriveRows &shown = driveRows(driveList);
+    if (row == shown.chosen || row < 0 || size_t(row) >= shown.drives.size())
         return;
     // A drive that cannot be read changes nothing but the drive list.
-    shown = row;
-    OpenFolder(driveList == Drive1 ? Dir1 : Dir2, drives_[size_t(row)].root);
+    shown.chosen = row;
+    OpenFolder(driveList == Drive1 ? Dir1 : Dir2, shown.drives[size_t(row)].root);
 }
 
 void WindowLogic::OpenFolder(ControlId folderList, const std::string &folder)
@@ -179,15 +180,15 @@ void WindowLogic::OpenFolder(ControlId folderList, const std::string &folder)
         openFolders(Dir2, folder);
 }
 
-void WindowLogic::showDriveOf(ControlId driveList, const std::string &folder)
+void WindowLogic::showDriveOf(ControlId driveList, const std::string &folder, std::vector<platform::Drive> drives)
 {
-    drives_ = driveSource_();
     std::vector<std::string> texts;
-    for (const platform::Drive &drive : drives_)
+    for (const platform::Drive &drive : drives)
         texts.push_back(DriveText(drive));
-    const int row = DriveOf(drives_, folder);
-    shownDrive_[driveList == Drive1 ? 0 : 1] = row;
-    view_.showDrives(driveList, texts, row);
+    DriveRows &shown = driveRows(driveList);
+    shown.chosen = DriveOf(drives, folder);
+    shown.drives = std::move(drives);
+    view_.showDrives(driveList, texts, shown.chosen);
 }
 
 void WindowLogic::FolderChosen(ControlId folderList, int row)

@@ -123,7 +123,7 @@ private:
     bool openFolders(ControlId list, const std::string &folder);
     void showFiles(int highlighted) { view_.showFiles(file1_.names(), highlighted); }
     // The drive list shows the drives, the one that holds the folder chosen.
-    void showDriveOf(ControlId driveList, const std::string &folder);
+    void showDriveOf(ControlId driveList, const std::string &folder, std::vector<platform::Drive> drives);
 
     WindowView &view_;
     Clock clock_;
@@ -132,8 +132,14 @@ private:
     FolderPane dir1_, dir2_;
     FilePane file1_;
     DriveSource driveSource_;
-    std::vector<platform::Drive> drives_;
-    int shownDrive_[2] = {-1, -1};   // Drive1's and Drive2's row
+    // What each drive list shows: the drives as they were read for it, and the row chosen.
+    struct DriveRows
+    {
+        std::vector<platform::Drive> drives;
+        int chosen = -1;
+    };
+    DriveRows driveRows_[2];   // Drive1's and Drive2's
+    DriveRows &driveRows(ControlId driveList) { return driveRows_[driveList == Drive1 ? 0 : 1]; }
     bool abortRequested_ = false;
     std::chrono::steady_clock::time_point yielded_{};
     bool yieldDue_ = false;
