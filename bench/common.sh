@@ -41,3 +41,23 @@ compare_batches() {
     echo "$2: $cli ms (runs: $6)"
     echo "window / command line: $(awk -v w="$window" -v c="$cli" 'BEGIN { printf "%.2f", w / c }'); outputs identical: $same"
 }
+# The window batches' 1000 pictures of 320 x 240 and 200 colours, made once,
+# in $batch/src.
+make_batch() {
+    batch="$work/batch"
+    mkdir -p "$batch/src"
+    for i in $(seq -w 1 1000); do
+        [ -f "$batch/src/$i.bmp" ] || "$build/bench/makebmp" 320 240 200 noisy "$((10#$i))" "$batch/src/$i.bmp"
+    done
+}
+# An X server on a free display, with openbox framing windows as a desktop
+# would; sets DISPLAY, xvfb and wm (the processes to end).
+start_desktop() {
+    exec 3< <(Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 1280x1024x24 2>/dev/null)
+    xvfb=$!
+    local display
+    read -r display <&3
+    export DISPLAY=":$display"
+    openbox >/dev/null 2>&1 &
+    wm=$!
+}

@@ -14,18 +14,10 @@ windows="${BENCH_WINDOWS_BUILD_DIR:-$root/build-bench-windows}"
 WINDOWS_BUILD_DIR="$windows" SKIP_SETUP=1 bash "$root/tools/build-windows.sh" >/dev/null
 wine=/usr/lib/wine/wine64
 
-batch="$work/batch"
-mkdir -p "$batch/src" "$batch/win32" "$batch/cli"
-for i in $(seq -w 1 1000); do
-    [ -f "$batch/src/$i.bmp" ] || "$build/bench/makebmp" 320 240 200 noisy "$((10#$i))" "$batch/src/$i.bmp"
-done
-
-exec 3< <(Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 1280x1024x24 2>/dev/null)
-xvfb=$!
-read -r display <&3
-export DISPLAY=":$display" WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
-openbox >/dev/null 2>&1 &
-wm=$!
+make_batch
+mkdir -p "$batch/win32" "$batch/cli"
+start_desktop
+export WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
 [ -d "$WINEPREFIX" ] || "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
 "${wine%/*}/wineserver" -p
 # The window starts in the destination folder, with the pictures opened as its source.

@@ -11,19 +11,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 runs="${1:-5}"
 
-batch="$work/batch"
-mkdir -p "$batch/src"
-for i in $(seq -w 1 1000); do
-    [ -f "$batch/src/$i.bmp" ] || "$build/bench/makebmp" 320 240 200 noisy "$((10#$i))" "$batch/src/$i.bmp"
-done
-
-# The X server picks a free display and names it; openbox frames the window as a desktop would.
-exec 3< <(Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 1280x1024x24 2>/dev/null)
-xvfb=$!
-read -r display <&3
-export DISPLAY=":$display"
-openbox >/dev/null 2>&1 &
-wm=$!
+make_batch
+start_desktop
 trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$batch/window" "$batch/cli"' EXIT
 
 window_ms=()

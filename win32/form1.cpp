@@ -13,6 +13,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,11 +147,11 @@ private:
     }
     int pixels(int twips) const { return MulDiv(twips, dpi_, 1440); }
     HWND item(ControlId id) const { return GetDlgItem(main_, id); }
-    HFONT font(Font font)
+    HFONT madeFont(Font font) const
     {
         const FontLook look = FontOf(font);
-        return fonts_.emplace_back(CreateFontW(-MulDiv(look.hundredthsOfPoints, dpi_, 7200), 0, 0, 0, look.bold ? FW_BOLD : FW_NORMAL,
-                                               0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, Wide(look.face).c_str()));
+        return CreateFontW(-MulDiv(look.hundredthsOfPoints, dpi_, 7200), 0, 0, 0, look.bold ? FW_BOLD : FW_NORMAL, 0, 0, 0,
+                           DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, Wide(look.face).c_str());
     }
     void command(int id, int notification);
     void tick();
@@ -161,7 +162,7 @@ private:
     HWND main_ = nullptr;
     HWND errors_ = nullptr;
     HWND errorText_ = nullptr;
-    std::vector<HFONT> fonts_;   // Dialog, Small, Bold; freed with the window
+    std::array<HFONT, 3> fonts_{};   // by Font: made once, freed with the window
     WindowLogic logic_;
     Fade fade_;
     MakeTrans makeTrans_{applyOpacity};
@@ -184,7 +185,7 @@ bool Form1::Create()
     if (!main_)
         return false;
     for (const Font kind : {Font::Dialog, Font::Small, Font::Bold})
-        font(kind);
+        fonts_[size_t(kind)] = madeFont(kind);
     if (fade_.canFade())
         makeTrans_.Load();
     // Made in the keyboard's order, which is the order Tab follows; the first

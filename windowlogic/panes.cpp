@@ -5,6 +5,7 @@
 #include "bmp24to8/platform.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace windowlogic {
 
@@ -52,17 +53,49 @@ std::string BaseName(const std::string &path)
     return path.substr(path.find_last_of(kSeparator) + 1);
 }
 
+std::string FolderPath(const std::string &path)
+{
+    return !path.empty() && path.back() == kSeparator ? path : path + kSeparator;
+}
+
+std::string DriveText(const platform::Drive &drive)
+{
+#ifdef _WIN32
+    const char letter = drive.root.empty() ? '?' : char(std::tolower(static_cast<unsigned char>(drive.root[0])));
+    const std::string shown = std::string(1, letter) + ":";
+#else
+    const std::string &shown = drive.root;
+#endif
+    return drive.label.empty() ? shown : shown + " [" + drive.label + "]";
+}
+
+int DriveOf(const std::vector<platform::Drive> &drives, const std::string &folder)
+{
+    int best = -1;
+    for (size_t i = 0; i < drives.size(); ++i) {
+        const std::string &root = drives[i].root;
+#ifdef _WIN32
+        // Drive letters in either case.
+        const bool under = !root.empty() && !folder.empty() && std::toupper(static_cast<unsigned char>(root[0]))
+            == std::toupper(static_cast<unsigned char>(folder[0])) && folder.compare(1, root.size() - 1, root, 1) == 0;
+#else
+        const bool under = folder.compare(0, root.size(), root) == 0
+            && (root.back() == kSeparator || folder.size() == root.size() || folder[root.size()] == kSeparator);
+#endif
+        if (under && (best < 0 || root.size() > drives[size_t(best)].root.size()))
+            best = int(i);
+    }
+    return best;
+}
+
 bool FolderPane::Open(const std::string &given)
 {
     const std::string folder = platform::AbsolutePath(given);
     if (!platform::IsReadableFolder(folder))
         return false;
-    std::vector<std::string> chain;   // root first
-    for (std::string ancestor = folder;; ancestor = ParentFolder(ancestor)) {
-        chain.insert(chain.begin(), ancestor);
-        if (ParentFolder(ancestor) == ancestor)
-            break;
-    }
+    std::vector<std::string> chain = {folder};   // root first
+    for (std::string above = ParentFolder(folder); above != chain.front(); above = ParentFolder(above))
+        chain.insert(chain.begin(), above);
     entries_.clear();
     for (size_t level = 0; level < chain.size(); ++level)
         entries_.push_back({chain[level], level == 0 ? chain[level] : BaseName(chain[level]), int(level)});

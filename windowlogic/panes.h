@@ -3,6 +3,8 @@
 // Windows), absolute, without a trailing separator except at a root.
 #pragma once
 
+#include "bmp24to8/platform.h"
+
 #include <string>
 #include <vector>
 
@@ -61,6 +63,14 @@ private:
     std::string pattern_ = "*.*";
     std::vector<std::string> names_;
 };
+
+// A folder path ending in exactly one separator; a root already has it.
+std::string FolderPath(const std::string &path);
+
+// A drive as its list shows it: "c: [System]" on Windows, "/media/usb [USB]" elsewhere.
+std::string DriveText(const platform::Drive &drive);
+// The row of the drive that holds the folder: the longest root it lies under; -1 for none.
+int DriveOf(const std::vector<platform::Drive> &drives, const std::string &folder);
 
 // The folder above, from the path alone; a root is its own parent.
 std::string ParentFolder(const std::string &folder);

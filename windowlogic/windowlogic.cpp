@@ -4,8 +4,6 @@
 
 #include "bmp24to8/platform.h"
 
-#include <cctype>
-
 namespace windowlogic {
 
 using namespace bmp24to8;
@@ -257,7 +255,8 @@ void WindowLogic::showProgress(const Progress &progress)
 {
     progress_.Show(ProgressText(progress));
     // A step's last row and the reordering are always followed by a pass of
-    // the event loop, so that what they show is painted.
+    // the event loop: a click made while a step ran is served before the next
+    // step, whatever the clock says.
     if (progress.percent == 100 || progress.step == Step::Reordering)
         yieldDue_ = true;
 }
@@ -277,46 +276,6 @@ bool WindowLogic::yield()
 std::string CounterText(int done, int total)
 {
     return std::to_string(done) + " of " + std::to_string(total) + " files";
-}
-
-std::string DriveText(const platform::Drive &drive)
-{
-#ifdef _WIN32
-    const char letter = drive.root.empty() ? '?' : char(std::tolower(static_cast<unsigned char>(drive.root[0])));
-    const std::string shown = std::string(1, letter) + ":";
-#else
-    const std::string &shown = drive.root;
-#endif
-    return drive.label.empty() ? shown : shown + " [" + drive.label + "]";
-}
-
-int DriveOf(const std::vector<platform::Drive> &drives, const std::string &folder)
-{
-    int best = -1;
-    for (size_t i = 0; i < drives.size(); ++i) {
-        const std::string &root = drives[i].root;
-#ifdef _WIN32
-        // Drive letters in either case.
-        const bool under = !root.empty() && !folder.empty() && std::toupper(static_cast<unsigned char>(root[0]))
-            == std::toupper(static_cast<unsigned char>(folder[0])) && folder.compare(1, root.size() - 1, root, 1) == 0;
-#else
-        const bool under = folder.compare(0, root.size(), root) == 0
-            && (root.back() == '/' || folder.size() == root.size() || folder[root.size()] == '/');
-#endif
-        if (under && (best < 0 || root.size() > drives[size_t(best)].root.size()))
-            best = int(i);
-    }
-    return best;
-}
-
-std::string FolderPath(const std::string &path)
-{
-#ifdef _WIN32
-    constexpr char kSeparator = '\\';
-#else
-    constexpr char kSeparator = '/';
-#endif
-    return !path.empty() && path.back() == kSeparator ? path : path + kSeparator;
 }
 
 } // namespace windowlogic

@@ -150,12 +150,4 @@ std::string CounterText(int done, int total);        // "3 of 10 files"
 inline constexpr const char *kSelectAFile = "Select a file first";
 inline constexpr const char *kNoFiles = "No files in directory. You may change file mask.";
 
-// A drive as its list shows it: "c: [System]" on Windows, "/media/usb [USB]" elsewhere.
-std::string DriveText(const platform::Drive &drive);
-// The row of the drive that holds the folder: the longest root it lies under; -1 for none.
-int DriveOf(const std::vector<platform::Drive> &drives, const std::string &folder);
-
-// A folder path ending in exactly one separator; a root already has it.
-std::string FolderPath(const std::string &path);
-
 } // namespace windowlogic
