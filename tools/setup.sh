@@ -14,12 +14,12 @@ packages=(
 )
 if [ "${1:-}" != window ]; then
     # The tests: X servers and a window manager, file-system tools, the
-    # Windows build under Wine, the sanitizers and fuzzing, the package's
+    # Windows build and installer under Wine, the sanitizers and fuzzing, the package's
     # checks, the web page's build and the three browser engines it is
     # tested in.
     packages+=(
         xvfb xauth x11-apps x11-utils xcompmgr imagemagick openbox xdotool acl attr unzip
-        g++-mingw-w64-x86-64-posix wine64
+        g++-mingw-w64-x86-64-posix wine64 icoutils wixl msitools
         clang libclang-rt-14-dev
         appstream desktop-file-utils dpkg-dev lintian
         emscripten chromium firefox-esr webkit2gtk-driver

@@ -9,5 +9,8 @@ namespace win32 {
 
 inline constexpr wchar_t kMainClass[] = L"bmp24to8Form1";
 inline constexpr wchar_t kErrorListClass[] = L"bmp24to8ErrorList";
+// The windows' icons in the program's resources; the first is the program's own in Explorer.
+inline constexpr int kMainIcon = 1;
+inline constexpr int kErrorListIcon = 2;
 
 } // namespace win32

@@ -10,6 +10,7 @@
 #include "bmp24to8/platform.h"
 
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -38,7 +39,8 @@ struct Made
 };
 Made madeAs(Kind kind)
 {
-    constexpr DWORD list = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+    // A name wider than the list scrolls sideways rather than being cut off.
+    constexpr DWORD list = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP;
     switch (kind) {
     case Kind::DriveList: return {L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0};
     case Kind::FolderList:
@@ -54,13 +56,28 @@ Made madeAs(Kind kind)
     return {L"STATIC", 0, 0};
 }
 
-// Fills a list or combo box with texts, drawn once at the end.
+// Fills a list or combo box with texts, drawn once at the end. A list box
+// learns how wide its widest text is, so that it can scroll to its end.
 void setItems(HWND box, UINT reset, UINT add, const std::vector<std::wstring> &items)
 {
     SendMessageW(box, WM_SETREDRAW, FALSE, 0);
     SendMessageW(box, reset, 0, 0);
     for (const std::wstring &item : items)
         SendMessageW(box, add, 0, LPARAM(item.c_str()));
+    if (add == LB_ADDSTRING) {
+        HDC context = GetDC(box);
+        const HGDIOBJ before = SelectObject(context, HGDIOBJ(SendMessageW(box, WM_GETFONT, 0, 0)));
+        LONG widest = 0;
+        for (const std::wstring &item : items) {
+            SIZE size = {};
+            GetTextExtentPoint32W(context, item.c_str(), int(item.size()), &size);
+            widest = std::max(widest, size.cx);
+        }
+        SelectObject(context, before);
+        ReleaseDC(box, context);
+        // The text's margin on either side.
+        SendMessageW(box, LB_SETHORIZONTALEXTENT, WPARAM(widest + 2 * GetSystemMetrics(SM_CXEDGE)), 0);
+    }
     SendMessageW(box, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(box, nullptr, TRUE);
 }
@@ -117,7 +134,14 @@ public:
     // The window logic's view.
     bool isOn(ControlId id) const override { return SendMessageW(item(id), BM_GETCHECK, 0, 0) != BST_UNCHECKED; }
     void setText(ControlId box, const std::string &text) override { SetWindowTextW(item(box), Wide(text).c_str()); }
-    void setEnabled(ControlId id, bool enabled) override { EnableWindow(item(id), enabled); }
+    void setEnabled(ControlId id, bool enabled) override
+    {
+        // A control disabled while it has the keyboard hands it on in the
+        // keyboard's order, as a dialog does, so that Tab and Space go on working.
+        if (!enabled && GetFocus() == item(id))
+            SetFocus(GetNextDlgTabItem(main_, item(id), FALSE));
+        EnableWindow(item(id), enabled);
+    }
     void focus(ControlId id) override { SetFocus(item(id)); }
     void showFolders(ControlId list, const std::vector<FolderEntry> &entries, int current) override;
     void showFiles(const std::vector<std::string> &names, int highlighted) override;
@@ -156,6 +180,7 @@ private:
     void command(int id, int notification);
     void tick();
     void makeErrorList();
+    void makeToolTips();
 
     HINSTANCE instance_;
     int dpi_;
@@ -203,6 +228,7 @@ bool Form1::Create()
         if (control.on)
             SendMessageW(child, BM_SETCHECK, BST_CHECKED, 0);
     }
+    makeToolTips();
     wchar_t current[32768];
     GetCurrentDirectoryW(32768, current);
     logic_.Start(Utf8(current));
@@ -210,6 +236,26 @@ bool Form1::Create()
     // Shown at the first tick of the fade's timer.
     SetTimer(main_, kFadeTimer, 5, nullptr);
     return true;
+}
+
+void Form1::makeToolTips()
+{
+    HWND tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, main_, nullptr, instance_, nullptr);
+    // Long tips wrap at two thirds of the window's width.
+    SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, pixels(kMainWidth) / 3 * 2);
+    for (const Control &control : kControls) {
+        if (!*control.toolTip)
+            continue;
+        std::wstring text = Wide(control.toolTip);
+        TTTOOLINFOW tool = {};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = main_;
+        tool.uId = UINT_PTR(item(control.id));
+        tool.lpszText = text.data();
+        SendMessageW(tips, TTM_ADDTOOLW, 0, LPARAM(&tool));
+    }
 }
 
 bool Form1::Dialog(MSG &message)
@@ -423,17 +469,27 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
 
-    WNDCLASSW main = {};
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    // Each window's icon at the sizes of its title bar and of Alt+Tab.
+    const auto icon = [instance](int id, int metric) {
+        return HICON(LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, GetSystemMetrics(metric), GetSystemMetrics(metric), 0));
+    };
+    WNDCLASSEXW main = {};
+    main.cbSize = sizeof main;
     main.lpfnWndProc = Form1::MainProcedure;
     main.hInstance = instance;
     main.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // the arrow
     main.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    main.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    main.hIcon = icon(win32::kMainIcon, SM_CXICON);
+    main.hIconSm = icon(win32::kMainIcon, SM_CXSMICON);
     main.lpszClassName = win32::kMainClass;
-    WNDCLASSW list = main;
+    WNDCLASSEXW list = main;
     list.lpfnWndProc = Form1::ErrorListProcedure;
+    list.hIcon = icon(win32::kErrorListIcon, SM_CXICON);
+    list.hIconSm = icon(win32::kErrorListIcon, SM_CXSMICON);
     list.lpszClassName = win32::kErrorListClass;
-    if (!RegisterClassW(&main) || !RegisterClassW(&list))
+    if (!RegisterClassExW(&main) || !RegisterClassExW(&list))
         return 1;
 
     auto form = std::make_unique<Form1>(instance, dpi);
