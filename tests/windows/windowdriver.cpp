@@ -1,16 +1,21 @@
 // Drives the Win32 window from outside, as a user's clicks would: finds its
 // main window, sets the options, presses its commands by their controls'
 // numbers, and prints (in UTF-8) what its boxes, its error list and a message
-// box show.
+// box show. The test types and points with xdotool; this tells it where the
+// controls are and what the window shows then.
 //
 //   windowdriver convert 0|1 none|dos|boot   Convert ALL files with these options
-//   windowdriver abort                       Convert ALL files, Abort after the first file
 //   windowdriver single                      Process a single file with none highlighted
-//   windowdriver state                       the file list, the folder list's highlighted entry, the options
+//   windowdriver state                       the lists, the folder lists' highlighted entries, the options
+//   windowdriver where NAME                  the control's centre on the screen: "X Y"
+//   windowdriver tip NAME                    "tip: ok" once NAME's tool tip shows, else what showed
+//   windowdriver running                     waits until a run has begun
+//   windowdriver ended                       waits until the run has ended, then reports
 //   windowdriver close                       close the window
 #include "controlids.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,12 +55,54 @@ void press(HWND main, int id, bool wait)
         PostMessageW(main, WM_COMMAND, command, LPARAM(GetDlgItem(main, id)));
 }
 
+// The counter, where the error list is and whether the keyboard stayed with
+// the main window, then the list's text as it stands.
 void report(HWND main)
 {
     std::printf("counter: %s\n", textOf(GetDlgItem(main, windowlogic::Text3)).c_str());
     HWND list = FindWindowW(kErrorListClass, nullptr);
     HWND text = list ? FindWindowExW(list, nullptr, L"EDIT", nullptr) : nullptr;
+    if (list) {
+        RECT a, b, both;
+        GetWindowRect(main, &a);
+        GetWindowRect(list, &b);
+        std::printf("list: %s, %s, keyboard with %s\n", IsWindowVisible(list) ? "shown" : "hidden",
+                    IntersectRect(&both, &a, &b) ? "over the window" : "beside it",
+                    GetForegroundWindow() == main ? "the window" : "another window");
+    }
     std::printf("%s", text ? textOf(text).c_str() : "");
+}
+
+const windowlogic::Control *named(const char *name)
+{
+    for (const windowlogic::Control &control : windowlogic::kControls)
+        if (std::strcmp(control.name, name) == 0)
+            return &control;
+    return nullptr;
+}
+
+// Until a run has begun (Convert ALL files disabled) or ended (usable again).
+// Read from the control's style, not asked of the window: a message sent to
+// the window waits for its next pass of the event loop and slows the run.
+void waitRun(HWND main, bool ended)
+{
+    for (int i = 0; i < 60000 && bool(IsWindowEnabled(GetDlgItem(main, windowlogic::Command2))) != ended; ++i)
+        Sleep(1);
+}
+
+// The tool tip showing now in the window's thread, if any.
+std::string tipShown(HWND main)
+{
+    const DWORD thread = GetWindowThreadProcessId(main, nullptr);
+    std::string shown;
+    EnumThreadWindows(thread, [](HWND window, LPARAM found) {
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (IsWindowVisible(window) && lstrcmpiW(name, TOOLTIPS_CLASSW) == 0)
+            *reinterpret_cast<std::string *>(found) = textOf(window);
+        return TRUE;
+    }, LPARAM(&shown));
+    return shown;
 }
 
 } // namespace
@@ -76,15 +123,24 @@ int main(int argc, char *argv[])
         report(main);
         return 0;
     }
-    if (what == "abort") {
-        press(main, windowlogic::Command2, false);
-        while (textOf(GetDlgItem(main, windowlogic::Text3)).rfind("1 of ", 0) != 0)
-            Sleep(1);
-        press(main, windowlogic::Command3, false);
-        Sleep(50);
-        while (!IsWindowEnabled(GetDlgItem(main, windowlogic::Command2)))
-            Sleep(10);
-        report(main);
+    if ((what == "where" || what == "tip") && argc == 3 && named(argv[2])) {
+        HWND control = GetDlgItem(main, named(argv[2])->id);
+        RECT at;
+        GetWindowRect(control, &at);
+        if (what == "where") {
+            std::printf("%ld %ld\n", (at.left + at.right) / 2, (at.top + at.bottom) / 2);
+            return 0;
+        }
+        std::string shown;
+        for (int i = 0; i < 1000 && shown != named(argv[2])->toolTip; ++i, Sleep(10))
+            shown = tipShown(main);
+        std::printf("tip: %s\n", shown == named(argv[2])->toolTip ? "ok" : shown.c_str());
+        return 0;
+    }
+    if (what == "running" || what == "ended") {
+        waitRun(main, what == "ended");
+        if (what == "ended")
+            report(main);
         return 0;
     }
     if (what == "single") {
@@ -119,6 +175,11 @@ int main(int argc, char *argv[])
         };
         std::printf("files: %s\n", entries(windowlogic::File1, false).c_str());
         std::printf("folder: %s\n", entries(windowlogic::Dir1, true).c_str());
+        std::printf("destination: %s\n", entries(windowlogic::Dir2, true).c_str());
+        // Whether the folder list can scroll to the end of its widest name.
+        RECT inside;
+        GetClientRect(GetDlgItem(main, windowlogic::Dir1), &inside);
+        std::printf("sideways: %d\n", int(SendMessageW(GetDlgItem(main, windowlogic::Dir1), LB_GETHORIZONTALEXTENT, 0, 0) > inside.right));
         // The drive shown.
         HWND drive = GetDlgItem(main, windowlogic::Drive1);
         const auto chosen = SendMessageW(drive, CB_GETCURSEL, 0, 0);

@@ -28,7 +28,7 @@ work="$(mktemp -d)"
 # Wine's server keeps its socket in the temporary folder, and Wine writes
 # menus and file types into the home folder: both the test's own, the server
 # ended before they are removed, and no menus made at all.
-trap '"${wine%/*}/wineserver" -k 2>/dev/null; kill "${xserver:-}" 2>/dev/null; rm -rf "$work"' EXIT
+trap '"${wine%/*}/wineserver" -k 2>/dev/null; kill "${manager:-}" "${xserver:-}" 2>/dev/null; rm -rf "$work"' EXIT
 export TMPDIR="$work" HOME="$work" XDG_DATA_HOME="$work/.local/share" WINEDLLOVERRIDES="winemenubuilder.exe=d"
 # An X server of the test's own for the window, there before Wine starts:
 # the desktop that Wine's server makes for its first program has a display
@@ -37,6 +37,9 @@ exec 3< <(Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 1280x1024x24 2>/dev
 xserver=$!
 read -r display <&3
 export DISPLAY=":$display"
+# A window manager: it places, decorates and focuses the windows as a desktop does.
+openbox --sm-disable >/dev/null 2>&1 & manager=$!
+for i in $(seq 1 500); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.01; done
 # A Wine prefix of the test's own, made once and kept with the build.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 [ -d "$WINEPREFIX" ] || "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
@@ -186,62 +189,117 @@ for setting in '<longPathAware[^>]*>true<' '<activeCodePage[^>]*>UTF-8<'; do
     check "the manifest's $setting" grep -q -a "$setting" "$exe"
 done
 version="$("$linux" --version | cut -d' ' -f2)"
+# The Windows windows' icons are the Linux window's, made by tools/windows-icons.sh.
+if [ -n "${ICONEXPORT:-}" ]; then
+    mkdir icons && bash "$root/tools/windows-icons.sh" "$ICONEXPORT" icons
+    for icon in main errorlist; do check "win32/$icon.ico is as the Linux window draws it" cmp -s "icons/$icon.ico" "$root/win32/$icon.ico"; done
+fi
 check "the version resource holds $version" bash -c 'strings -el "$1" | grep -qx "$2"' bash "$exe" "$version"
 
-# The window, on the test's X server, driven from outside by its controls:
-# the reviewed cases under the six option sets against the Linux command
-# line's outputs and lines, Abort during a batch, "Select a file first", the
-# fade's opacity reaching the X server step by step, and closing.
+# The window, on the test's X server with a window manager, as a user meets
+# it: the fade, the reviewed cases under the six option sets against the Linux
+# command line's outputs and lines (in the list's order, blank lines and all),
+# where the error list shows, the start-up state, the keyboard and the mouse
+# through xdotool, tool tips, Abort and closing during a run.
 mkdir window && cd window
 windows() { printf 'Z:%s' "${1//\//\\}"; }   # a path as Wine's programs see it
-"$wine" "$build/bmp24to8.exe" "$(windows "$work/cases")" 2>/dev/null & window=$!
-for i in $(seq 1 3000); do id=$(xdotool search --name "^Picture converter" 2>/dev/null | head -1); [ -n "$id" ] && break; sleep 0.01; done
-# Each value the window's opacity takes, as alpha x 0x01010101, and "found." once the property is gone.
-# Sampled until the property is gone after the fade began, for at most a minute.
+driver() { "$wine" "$build/windowdriver.exe" "$@" | tr -d '\r'; }
+# Starts the window on a folder and waits until it is shown and has the keyboard.
+start() {
+    "$wine" "$build/bmp24to8.exe" "$(windows "$1")" 2>/dev/null & window=$!
+    for i in $(seq 1 3000); do id=$(xdotool search --name "^Picture converter" 2>/dev/null | head -1); [ -n "$id" ] && break; sleep 0.01; done
+}
+# Until the program has ended, for at most a minute; its status.
+ended() { for i in $(seq 1 6000); do kill -0 "$window" 2>/dev/null || break; sleep 0.01; done; kill "$window" 2>/dev/null; wait "$window"; }
+focused() { for i in $(seq 1 1000); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && return; sleep 0.01; done; }
+click() { read -r x y < <(driver where "$1"); xdotool mousemove "$x" "$y" click 1; }
+start "$work/cases"
+# Each value the window's opacity takes, as alpha x 0x01010101, and "found."
+# once the property is gone; and that value when the window manager first
+# shows the window. Sampled until the property is gone, for at most a minute.
 opacity=()
-last=""
+last="" mapped=""
 for ((tries = 0; tries < 20000; ++tries)); do
-    now="$(xprop -id "$id" _NET_WM_WINDOW_OPACITY 2>/dev/null | awk '{ print $NF }')"
+    read -r now state < <(xprop -id "$id" _NET_WM_WINDOW_OPACITY WM_STATE 2>/dev/null | awk '/OPACITY/ { o = $NF } /window state/ { s = $NF } END { print o, s }')
     [ "$last" = "$now" ] || opacity+=("$now")
     last="$now"
+    [ -n "$mapped" ] || [ "$state" != Normal ] || mapped="$now"
     [ "$now" = found. ] && [ "${#opacity[@]}" -gt 2 ] && break
 done
 values="$(printf '%s\n' "${opacity[@]}" | grep '^[0-9]')"
 check "the fade's opacity rises step by step to opaque: ${opacity[*]}" \
     bash -c '[ "$(wc -l <<<"$1")" -ge 10 ] && sort -n -c <<<"$1" && [ "$2" = found. ]' bash "$values" "$last"
-driver() { "$wine" "$build/windowdriver.exe" "$@" | tr -d '\r'; }
+check "the window is first shown at opacity $mapped, not opaque" bash -c '[[ "$1" =~ ^[0-9]+$ ]] && (($1 < 0x80000000))' bash "$mapped"
 # The window's lines name the files by their whole path; the Linux lines by their names.
 names() { P="$(windows "$work/cases")\\" awk '{ while ((at = index($0, ENVIRON["P"])) > 0) $0 = substr($0, 1, at - 1) substr($0, at + length(ENVIRON["P"])); print }'; }
+IFS='|' read -r -a order < <(driver state | sed -n 's/^files: //p')
 for options in "1 boot" "0 boot" "1 none" "1 dos" "0 none" "0 dos"; do
     read -r fourBit placement <<<"$options"
     flags="--placement $placement"; [ "$fourBit" = 1 ] || flags="--no-four-bit $flags"
     rm -rf ./* ../linux && mkdir ../linux
-    (cd ../cases && "$linux" $flags --dest ../linux *.bmp 2>../linux.err)
+    (cd ../cases && "$linux" $flags --dest ../linux "${order[@]}" 2>../linux.err)
     driver convert $fourBit $placement >../window.out
-    check "window, '$flags': $(head -1 ../window.out)" [ "$(head -1 ../window.out)" = "counter: 39 of 39 files" ]
-    check "window, '$flags': the error list differs" \
-        cmp -s <(grep -v '^bmp24to8-cli: hint' ../linux.err | sort) <(tail -n +2 ../window.out | grep . | names | sort)
+    check "window, '$flags': $(head -2 ../window.out | tr '\n' ' ')" \
+        [ "$(head -2 ../window.out | tr '\n' '#')" = "counter: 39 of 39 files#list: shown, beside it, keyboard with the window#" ]
+    check "window, '$flags': the error list's entries, in order, each with a blank line after it" \
+        cmp -s <(grep -v '^bmp24to8-cli: hint' ../linux.err | sed 's/$/\n/') <(tail -n +3 ../window.out | names)
     check "window, '$flags': outputs differ" diff -r -q ../linux .
 done
+# The icons the taskbar and Alt+Tab show: one for each window, each its own.
+icon() { xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -v '^_NET_WM_ICON.*not found'; }
+list="$(xdotool search --name '^Error list$' | head -1)"
+check "the windows' icons" bash -c '[ -n "$1" ] && [ -n "$2" ] && [ "$1" != "$2" ]' bash "$(icon "$id")" "$(icon "$list")"
 rm -rf ./* && driver single >../window.out
 check "no file highlighted: $(cat ../window.out)" [ "$(cat ../window.out)" = "message: Select a file first" ]
-"$wine" "$build/windowdriver.exe" close >/dev/null; wait "$window"; status=$?
+driver close; ended; status=$?
 check "closing the window ends the program: status $status" [ "$status" = 0 ]
-# What the window shows at start in a folder of its own: the file list in its
-# order without hidden names, the folder highlighted, the start-up options.
-mkdir -p ../shown/Sub && for name in b.bmp A.bmp c.BMP .hidden.bmp d.txt; do cp ../names/picture.bmp "../shown/$name"; done
-"$wine" "$build/bmp24to8.exe" "$(windows "$work/shown")" 2>/dev/null & window=$!
-driver state >../window.out
-check "the window's lists, drive and options at start: $(tr '\n' ';' <../window.out)" \
-    [ "$(tr '\n' '#' <../window.out)" = "files: A.bmp|b.bmp|c.BMP#folder: shown#drive: z:#options: 1 0 0 1 0#" ]
-"$wine" "$build/windowdriver.exe" close >/dev/null; wait "$window"
-mkdir ../batch && for i in $(seq -w 1 30); do cp ../large.bmp "../batch/$i.bmp"; done
-"$wine" "$build/bmp24to8.exe" "$(windows "$work/batch")" 2>/dev/null & window=$!
-driver abort >../window.out
+
+# What the window shows at start in a folder of its own (the file list in its
+# order without hidden names, the folder highlighted, the start-up options),
+# then what the keyboard and the mouse do there.
+mkdir -p ../shown/Sub "../shown/Sub with a name far too long for the list to show it" && for name in b.bmp A.bmp c.BMP .hidden.bmp d.txt Sub/e.bmp; do cp ../names/picture.bmp "../shown/$name"; done
+start "$work/shown"
+state() { driver state | tr '\n' '#'; }
+matches() { [[ "$1" == $2 ]]; }
+# What the window shows once it matches PATTERN, or after 10 s: keys reach it through the X server, later than this.
+settled() { for i in $(seq 1 500); do shown="$(state)"; [[ "$shown" == $1 ]] && break; sleep 0.02; done; }
+check "the window's lists, drive and options at start: $(state)" \
+    [ "$(state)" = "files: A.bmp|b.bmp|c.BMP#folder: shown#destination: window#sideways: 1#drive: z:#options: 1 0 0 1 0#" ]
+focused
+xdotool key Tab Down Return && settled "files: e.bmp#folder: Sub#*"
+check "Enter opens the folder highlighted: $shown" matches "$shown" "files: e.bmp#folder: Sub#*"
+xdotool key Up Return Tab Tab c asterisk && settled "files: c.BMP#folder: shown#*"
+check "a mask typed: $shown" matches "$shown" "files: c.BMP#folder: shown#*"
+xdotool key shift+Home && xdotool type '*.bmp' && xdotool key shift+Tab Home alt+s
+for i in $(seq 1 500); do [ -e A.bmp ] && break; sleep 0.02; done
+check "Process a single file from the keyboard: $(ls)" cmp -s A.bmp ../expected.bmp
+cp ../names/picture.bmp ../shown/B2.bmp && xdotool key alt+r && settled "files: A.bmp|b.bmp|B2.bmp|c.BMP#*"
+check "Reload: $shown" matches "$shown" "files: A.bmp|b.bmp|B2.bmp|c.BMP#*"
+click Check2 && settled "*#destination: shown#*"
+check "= makes the destination the source: $shown" matches "$shown" "*#destination: shown#*"
+for control in Command1 Command2 Command3 Check1; do
+    read -r x y < <(driver where "$control")
+    xdotool mousemove 0 0 sleep 0.1 mousemove "$x" "$y" sleep 0.05 mousemove "$((x + 1))" "$y"
+    check "$control's tool tip: $(driver tip "$control")" [ "$(driver tip "$control")" = "tip: ok" ]
+done
+driver close; ended
+
+# A long run: clicked, then Abort from the keyboard (the focus leaves the
+# disabled command for the next control); then closed with Alt+F4 while it runs.
+mkdir ../batch && for i in $(seq -w 1 200); do ln ../large.bmp "../batch/$i.bmp"; done
+start "$work/batch" && focused && rm -rf ./*
+click Command2 && driver running && xdotool key Tab space && driver ended >../window.out
 counter="$(head -1 ../window.out)"
-check "Abort during a batch: '$counter', $(ls | wc -l) files, '$(tail -n +2 ../window.out | grep .)'" \
-    bash -c '[[ "$1" =~ ^counter:\ ([0-9]+)\ of\ 30\ files$ ]] && ((BASH_REMATCH[1] < 30)) && [ "$(ls | wc -l)" -lt 30 ]' bash "$counter"
-"$wine" "$build/windowdriver.exe" close >/dev/null; wait "$window"
+[[ "$counter" =~ ^counter:\ ([0-9]+)\ of\ 200\ files$ ]] && at="${BASH_REMATCH[1]}"
+check "Abort from the keyboard: '$counter', $(ls | wc -l) files, '$(tail -n +3 ../window.out | grep .)'" \
+    bash -c '(($1 < 200)) && [ "$(ls | wc -l)" = $(($1 - 1)) ] && [ "$2" = "Aborted by user - $3" ]' \
+    bash "${at:-200}" "$(tail -n +3 ../window.out | grep .)" "$(windows "$work/batch/$(printf %03d "${at:-0}").bmp")"
+check "Abort: the files before are whole" bash -c 'for f in *; do cmp -s "$f" ../large-expected.bmp || exit 1; done'
+rm -rf ./* && click Command2 && driver running && xdotool key alt+F4
+ended; status=$?
+check "Alt+F4 during a run ends the program: status $status" [ "$status" = 0 ]
+check "Alt+F4 during a run: the files written are whole, no temporary file: $(ls -A | grep -v '^[0-9]*\.bmp$')" \
+    bash -c 'for f in $(ls -A); do cmp -s "$f" ../large-expected.bmp || exit 1; done'
 cd "$work"
 
 echo "windows: $passed passed, $failed failed"
