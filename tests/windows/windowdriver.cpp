@@ -186,6 +186,7 @@ int main(int argc, char *argv[])
         std::wstring text(size_t(std::max<LRESULT>(0, SendMessageW(drive, CB_GETLBTEXTLEN, WPARAM(chosen), 0))) + 1, L'\0');
         text.resize(size_t(std::max<LRESULT>(0, SendMessageW(drive, CB_GETLBTEXT, WPARAM(chosen), LPARAM(text.data())))));
         std::printf("drive: %s\n", chosen < 0 ? "" : std::string(text.begin(), text.end()).c_str());
+        std::printf("highlighted: %s\n", entries(windowlogic::File1, true).c_str());
         std::printf("options:");
         for (const int id : {windowlogic::Check1, windowlogic::Option1, windowlogic::Option2, windowlogic::Option3, windowlogic::Check2})
             std::printf(" %d", int(SendMessageW(GetDlgItem(main, id), BM_GETCHECK, 0, 0)));

@@ -17,8 +17,8 @@ shift 2
 pictures=()
 for folder in "$@"; do pictures+=("$(realpath "$folder")"); done
 wine=/usr/lib/wine/wine64
-if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x "$wine" ]; then
-    echo "windows test skipped: mingw-w64 or Wine is not installed (bash tools/setup.sh installs them)"
+if ! command -v x86_64-w64-mingw32-g++-posix wixl msibuild icotool >/dev/null || [ ! -x "$wine" ]; then
+    echo "windows test skipped: mingw-w64, Wine, msitools or icoutils is not installed (bash tools/setup.sh installs them)"
     exit 77
 fi
 WINDOWS_BUILD_DIR="$build" SKIP_SETUP=1 bash "$root/tools/build-windows.sh" >/dev/null || exit 1
@@ -264,7 +264,7 @@ matches() { [[ "$1" == $2 ]]; }
 # What the window shows once it matches PATTERN, or after 10 s: keys reach it through the X server, later than this.
 settled() { for i in $(seq 1 500); do shown="$(state)"; [[ "$shown" == $1 ]] && break; sleep 0.02; done; }
 check "the window's lists, drive and options at start: $(state)" \
-    [ "$(state)" = "files: A.bmp|b.bmp|c.BMP#folder: shown#destination: window#sideways: 1#drive: z:#options: 1 0 0 1 0#" ]
+    [ "$(state)" = "files: A.bmp|b.bmp|c.BMP#folder: shown#destination: window#sideways: 1#drive: z:#highlighted: #options: 1 0 0 1 0#" ]
 focused
 xdotool key Tab Down Return && settled "files: e.bmp#folder: Sub#*"
 check "Enter opens the folder highlighted: $shown" matches "$shown" "files: e.bmp#folder: Sub#*"
@@ -291,8 +291,10 @@ start "$work/batch" && focused && rm -rf ./*
 click Command2 && driver running && xdotool key Tab space && driver ended >../window.out
 counter="$(head -1 ../window.out)"
 [[ "$counter" =~ ^counter:\ ([0-9]+)\ of\ 200\ files$ ]] && at="${BASH_REMATCH[1]}"
+# Pressed during a file, that file is named "Aborted by user" and not written;
+# between two files, the run just ends there.
 check "Abort from the keyboard: '$counter', $(ls | wc -l) files, '$(tail -n +3 ../window.out | grep .)'" \
-    bash -c '(($1 < 200)) && [ "$(ls | wc -l)" = $(($1 - 1)) ] && [ "$2" = "Aborted by user - $3" ]' \
+    bash -c '(($1 < 200)) && if [ -n "$2" ]; then [ "$(ls | wc -l)" = $(($1 - 1)) ] && [ "$2" = "Aborted by user - $3" ]; else [ "$(ls | wc -l)" = "$1" ]; fi' \
     bash "${at:-200}" "$(tail -n +3 ../window.out | grep .)" "$(windows "$work/batch/$(printf %03d "${at:-0}").bmp")"
 check "Abort: the files before are whole" bash -c 'for f in *; do cmp -s "$f" ../large-expected.bmp || exit 1; done'
 rm -rf ./* && click Command2 && driver running && xdotool key alt+F4
@@ -301,6 +303,44 @@ check "Alt+F4 during a run ends the program: status $status" [ "$status" = 0 ]
 check "Alt+F4 during a run: the files written are whole, no temporary file: $(ls -A | grep -v '^[0-9]*\.bmp$')" \
     bash -c 'for f in $(ls -A); do cmp -s "$f" ../large-expected.bmp || exit 1; done'
 cd "$work"
+
+# The installer as a user runs it, quietly: both programs under Program
+# Files, the Start menu's shortcut, "Open with" for .bmp without taking .bmp
+# over, the command line's folder on PATH (chosen with ADDLOCAL=ALL); a picture
+# opened by the registered command; then nothing of it left after uninstalling.
+msi="$(ls "$build"/bmp24to8-*-win64.msi)"
+folder="$WINEPREFIX/drive_c/Program Files/bmp24to8"
+reg() { "$wine" reg query "$@" 2>/dev/null | tr -d '\r' | grep -v '^$'; }
+absent() { ! "$wine" reg query "$1" >/dev/null 2>&1; }   # reg writes its own errors to standard output
+environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+bmpBefore="$(reg 'HKLM\Software\Classes\.bmp' /ve)"
+"$wine" msiexec /i "$(windows "$msi")" /qn ADDLOCAL=ALL; status=$?
+check "msiexec /i: status $status" [ "$status" = 0 ]
+check "installed: $(ls "$folder" | tr '\n' ' ')" [ "$(ls "$folder" | tr '\n' ' ')" = "LICENSE.txt README.txt bmp24to8-cli.exe bmp24to8.exe " ]
+check "installed: the programs as built" bash -c 'cmp -s "$1/bmp24to8.exe" "$2/bmp24to8.exe" && cmp -s "$1/bmp24to8-cli.exe" "$2/cli/bmp24to8-cli.exe"' bash "$folder" "$build"
+shortcut() { find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/bmp24to8.lnk'; }
+check "installed: the Start menu's shortcut" [ -n "$(shortcut)" ]
+command="$(reg 'HKLM\Software\Classes\bmp24to8.Picture\shell\open\command' /ve | sed -n 's/^ *(Default) *REG_SZ *//p')"
+check "installed: the open command '$command'" [ "$command" = '"C:\Program Files\bmp24to8\bmp24to8.exe" "%1"' ]
+check "installed: among .bmp's Open with choices" bash -c 'grep -q bmp24to8.Picture <<<"$1"' bash "$(reg 'HKLM\Software\Classes\.bmp\OpenWithProgids')"
+check "installed: .bmp's own program left as it was" [ "$(reg 'HKLM\Software\Classes\.bmp' /ve)" = "$bmpBefore" ]
+check "installed: the command line's folder on PATH" bash -c 'grep -qF "C:\Program Files\bmp24to8\\" <<<"$1"' bash "$(reg "$environment" /v PATH)"
+# Opened as Explorer's "Open with" does: the registered command with the picture's path for %1.
+mkdir opened && cp names/picture.bmp opened/opened.bmp
+program="$(sed 's/^"\([^"]*\)".*/\1/' <<<"$command")"
+(cd opened && "$wine" "$program" "$(windows "$work/opened/opened.bmp")" 2>/dev/null) & window=$!
+check "Open with: the picture's folder, the picture highlighted: $(driver state | tr '\n' '#')" \
+    matches "$(driver state | tr '\n' '#')" "files: opened.bmp#folder: opened#*#highlighted: opened.bmp#*"
+driver close; ended
+"$wine" msiexec /x "$(windows "$msi")" /qn; status=$?
+check "msiexec /x: status $status" [ "$status" = 0 ]
+check "uninstalled: no folder left" [ ! -e "$folder" ]
+check "uninstalled: no shortcut left" [ -z "$(shortcut)" ]
+for key in 'HKLM\Software\Classes\bmp24to8.Picture' 'HKLM\Software\Classes\Applications\bmp24to8.exe' 'HKLM\Software\bmp24to8'; do
+    check "uninstalled: $key left" absent "$key"
+done
+check "uninstalled: an Open with choice left" bash -c '! grep -q bmp24to8 <<<"$1"' bash "$(reg 'HKLM\Software\Classes\.bmp\OpenWithProgids')"
+check "uninstalled: PATH still names the folder" bash -c '! grep -q bmp24to8 <<<"$1"' bash "$(reg "$environment" /v PATH)"
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" = 0 ]
