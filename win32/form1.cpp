@@ -460,6 +460,26 @@ LRESULT CALLBACK Form1::ErrorListProcedure(HWND window, UINT message, WPARAM w, 
     return DefWindowProcW(window, message, w, l);
 }
 
+// Says why the window cannot be made, and ends: on standard error where the
+// program has one (started from a console or a script) and in a message box,
+// so that a start that shows no window never passes without a word.
+int cannotStart()
+{
+    const DWORD code = GetLastError();
+    wchar_t *reason = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                   reinterpret_cast<wchar_t *>(&reason), 0, nullptr);
+    std::string why = reason ? Utf8(reason) : "error " + std::to_string(code);
+    LocalFree(reason);
+    why.erase(why.find_last_not_of(" .\r\n") + 1);
+    const std::string text = "The window could not be made (" + why + ")";
+    const std::string line = "bmp24to8: " + text + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), DWORD(line.size()), &written, nullptr);
+    MessageBoxW(nullptr, Wide(text).c_str(), Wide(std::string(identity::kTitle)).c_str(), MB_OK | MB_ICONERROR);
+    return 1;
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
@@ -490,12 +510,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     list.hIconSm = icon(win32::kErrorListIcon, SM_CXSMICON);
     list.lpszClassName = win32::kErrorListClass;
     if (!RegisterClassExW(&main) || !RegisterClassExW(&list))
-        return 1;
+        return cannotStart();
 
     auto form = std::make_unique<Form1>(instance, dpi);
     theForm = form.get();
     if (!form->Create())
-        return 1;
+        return cannotStart();
     int count = 0;
     if (wchar_t **arguments = CommandLineToArgvW(GetCommandLineW(), &count)) {
         std::vector<std::string> paths;

@@ -45,8 +45,14 @@ export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 [ -d "$WINEPREFIX" ] || "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
 # One Wine server for the whole test, ended with it: a server that goes away
 # between two programs (it lingers for 3 s) and one that the next program
-# starts may meet on a busy machine.
-"${wine%/*}/wineserver" -p
+# starts may meet on a busy machine, and that program ends at once with
+# status 1 and not a word. The server that made a new prefix is still
+# running, and refuses to become the lasting one: it is let end first.
+"${wine%/*}/wineserver" -w
+if ! "${wine%/*}/wineserver" -p; then
+    echo "windows test: Wine's server for the test could not be started"
+    exit 1
+fi
 # Lines end in CR LF on Windows, as its programs' lines do; compared without the CR.
 win() { "$wine" "$exe" "$@"; }
 text() { tr -d '\r' <"$1"; }
@@ -296,7 +302,7 @@ counter="$(head -1 ../window.out)"
 check "Abort from the keyboard: '$counter', $(ls | wc -l) files, '$(tail -n +3 ../window.out | grep .)'" \
     bash -c '(($1 < 200)) && if [ -n "$2" ]; then [ "$(ls | wc -l)" = $(($1 - 1)) ] && [ "$2" = "Aborted by user - $3" ]; else [ "$(ls | wc -l)" = "$1" ]; fi' \
     bash "${at:-200}" "$(tail -n +3 ../window.out | grep .)" "$(windows "$work/batch/$(printf %03d "${at:-0}").bmp")"
-check "Abort: the files before are whole" bash -c 'for f in *; do cmp -s "$f" ../large-expected.bmp || exit 1; done'
+check "Abort: the files before are whole" bash -c 'shopt -s nullglob; for f in *; do cmp -s "$f" ../large-expected.bmp || exit 1; done'
 rm -rf ./* && click Command2 && driver running && xdotool key alt+F4
 ended; status=$?
 check "Alt+F4 during a run ends the program: status $status" [ "$status" = 0 ]
@@ -341,6 +347,13 @@ for key in 'HKLM\Software\Classes\bmp24to8.Picture' 'HKLM\Software\Classes\Appli
 done
 check "uninstalled: an Open with choice left" bash -c '! grep -q bmp24to8 <<<"$1"' bash "$(reg 'HKLM\Software\Classes\.bmp\OpenWithProgids')"
 check "uninstalled: PATH still names the folder" bash -c '! grep -q bmp24to8 <<<"$1"' bash "$(reg "$environment" /v PATH)"
+
+# A start that cannot make its window (here: no display to draw on) says why.
+# Last: the desktop Wine's server makes for the first window of a program
+# without a display would leave every later window without one too.
+(unset DISPLAY; "$wine" "$build/bmp24to8.exe" 2>nowindow.err); status=$?
+check "no window to be made: status $status, '$(text nowindow.err)'" \
+    bash -c '[ "$1" = 1 ] && [[ "$2" == "bmp24to8: The window could not be made ("*")" ]]' bash "$status" "$(text nowindow.err)"
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" = 0 ]
