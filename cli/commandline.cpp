@@ -403,8 +403,7 @@ private:
             const std::string other = plan_.placement == PalettePlacement::Dos ? "boot" : "dos";
             PrintLine(stderr, kProgram + ": hint: --placement " + other + " converts such a picture, as --placement none does");
         }
-        const bool newer = problem.headerSize == 108 || problem.headerSize == 124;
-        if (problem.failure == Failure::HeaderSizeMismatch && newer && !plan_.newerHeaders && !problem.readableAsAnyBmp && !hinted_) {
+        if (problem.failure == Failure::HeaderSizeMismatch && problem.readableWithNewerHeader && !plan_.newerHeaders && !hinted_) {
             hinted_ = true;
             PrintLine(stderr, kProgram + ": hint: --newer-headers converts pictures with the newer "
                                   + std::to_string(problem.headerSize) + "-byte header when their colours are plain sRGB");

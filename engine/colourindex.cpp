@@ -12,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace bmp24to8 {
@@ -225,7 +226,7 @@ public:
         if (header_.bitsPerPixel == 32) {
             const auto &at = header_.byteOf;
             for (std::int64_t i = 0; i < count; ++i, bytes += 4, out += 3) {
-                if (at[3] >= 0 && bytes[at[3]] != 0xFF) {
+                if ((at[3] >= 0 && bytes[at[3]] != 0xFF) || (header_.fourthByteMayBeAlpha && isTransparent(bytes[3], i))) {
                     good = i;
                     why = Failure::NotOpaque;
                     break;
@@ -234,6 +235,7 @@ public:
                 out[1] = bytes[at[1]];
                 out[2] = bytes[at[2]];
             }
+            decoded_ += count;
             return pixels_.data();
         }
         const int bits = header_.bitsPerPixel;
@@ -253,9 +255,33 @@ public:
         return pixels_.data();
     }
 
+    // Where the pixel that stopped the decoding stands, as stored row and
+    // column: the one at `column` of `storedRow`, or the first pixel not
+    // opaque before it, when only this pixel showed the fourth bytes to be alpha.
+    std::pair<std::int64_t, std::int64_t> stoppedAt(std::int64_t storedRow, std::int64_t column) const
+    {
+        if (firstNotOpaque_ < 0)
+            return {storedRow, column};
+        return {firstNotOpaque_ / header_.width, firstNotOpaque_ % header_.width};
+    }
+
 private:
+    // Whether pixel `i` of this piece, whose fourth byte is `fourth`, shows a
+    // transparent pixel: the fourth bytes are alpha from the first that is
+    // not 0, and then every pixel before whose byte was not 255 is transparent too.
+    bool isTransparent(std::uint8_t fourth, std::int64_t i)
+    {
+        if (fourth != 0xFF && firstNotOpaque_ < 0)
+            firstNotOpaque_ = decoded_ + i;
+        alphaSeen_ = alphaSeen_ || fourth != 0;
+        return alphaSeen_ && firstNotOpaque_ >= 0;
+    }
+
     const SourceHeader &header_;
     std::vector<std::uint8_t> pixels_;
+    std::int64_t decoded_ = 0;          // 32-bit pixels decoded before this piece, in the file's order
+    std::int64_t firstNotOpaque_ = -1;  // the first of them whose fourth byte is not 255
+    bool alphaSeen_ = false;            // a fourth byte other than 0 has been seen
 };
 
 // The index data is bottom-up whatever order the source stores its rows in.
@@ -341,8 +367,10 @@ Problem IndexPixels(ChunkReader &reader, PixelDecoder &decoder, ColourTable &tab
     const std::int64_t done = table.index(pixels, good, store.room(storedRow, column), picture);
     if (done < good)
         return {Failure::TooManyColours, RowFromTop(header, storedRow), column + done + 1};
-    if (good < count)
-        return {why, RowFromTop(header, storedRow), column + good + 1};
+    if (good < count) {
+        const auto [row, at] = decoder.stoppedAt(storedRow, column + good);
+        return {why, RowFromTop(header, row), at + 1};
+    }
     store.keep(storedRow, column, count);
     return {};
 }

@@ -75,9 +75,29 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
         const std::int32_t compression = DWordToNumber(read(bmp::field::compression));
         return ((bits == 1 || bits == 4 || bits == 8) && compression == 0) || (bits == 32 && (compression == 0 || compression == 3));
     };
+    // A 24-bit, uncompressed picture in sRGB, as the newer headers' reading
+    // takes it. The colour space lies past the classic header, so the bytes
+    // up to it are read first, where the source holds them.
+    const auto readableWithNewerHeader = [&] {
+        const bmp::Field space = bmp::field::colourSpaceType;
+        while (newer && std::int64_t(bytes.size()) < std::min(space.end(), knownSize)) {
+            const size_t got = bytes.size();
+            bytes.resize(size_t(space.end()));
+            const std::int64_t count = source.read(bytes.data() + got, space.end() - std::int64_t(got));
+            bytes.resize(got + size_t(std::max<std::int64_t>(count, 0)));
+            if (count <= 0)
+                break;
+        }
+        if (!newer || std::int64_t(bytes.size()) < space.end())
+            return false;
+        const std::int32_t type = DWordToNumber(read(space));
+        return WordToNumber(read(bmp::field::bitsPerPixel)) == 24 && DWordToNumber(read(bmp::field::compression)) == 0
+               && (type == bmp::kColourSpaceSrgb || type == bmp::kColourSpaceWindows);
+    };
     if (infoHeaderSize != bmp::kInfoHeaderSize && !(newer && newerHeaders)) {
         Problem problem{Failure::HeaderSizeMismatch, 0, 0, {}, infoHeaderSize};
         problem.readableAsAnyBmp = newer && readableAsAnyBmp();
+        problem.readableWithNewerHeader = readableWithNewerHeader();
         return problem;
     }
     const std::int64_t headerSize = bmp::kFileHeaderSize + infoHeaderSize;
@@ -130,11 +150,14 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
                 return {Failure::UnsupportedMasks};
             bytesTaken |= 1u << byte;
         }
+    } else if (bits == 32) {
+        header.fourthByteMayBeAlpha = true;
     } else if (bits <= 8) {
         const std::int64_t most = std::int64_t(1) << bits;
         const std::int64_t used = std::uint32_t(DWordToNumber(read(bmp::field::coloursUsed)));
         const std::int64_t entries = used == 0 ? most : used;
-        if (entries > most || headerEnd + 4 * entries > pixelDataOffset)
+        // A pixel data offset inside the headers is that offset's fault, found below.
+        if (entries > most || (pixelDataOffset >= headerEnd && headerEnd + 4 * entries > pixelDataOffset))
             return {Failure::BadPalette};
         const bmp::Field palette{headerEnd, 4 * entries};
         if (!holds(palette))

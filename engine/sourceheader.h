@@ -27,6 +27,9 @@ struct SourceHeader
     // 32 bits: which byte of a pixel's four holds blue, green and red, and
     // alpha (-1: none).
     std::array<int, 4> byteOf{0, 1, 2, -1};
+    // 32 bits without masks: the fourth bytes are alpha unless every one of
+    // them is 0, as the tools that save transparency there read them back.
+    bool fourthByteMayBeAlpha = false;
     // 1, 4 and 8 bits: the palette's colours, blue, green, red.
     std::vector<std::array<std::uint8_t, 3>> palette;
 };

@@ -433,20 +433,24 @@ private slots:
         QTest::addColumn<int>("headerSize");
         QTest::addColumn<quint32>("colourSpace");
         QTest::addColumn<bool>("option");
+        QTest::addColumn<quint32>("compression");
         QTest::addColumn<QByteArray>("err");   // empty when converted to the classic twin's bytes
         const quint32 srgb = 0x73524742, windows = 0x57696E20, embedded = 0x4D424544, linked = 0x4C494E4B, calibrated = 0;
         const QByteArray lost = "The picture's colour profile or colour space would be lost (only sRGB is converted) - newer.bmp\n";
         const QByteArray mismatch = "Sorry, only Windows BMP's are currently supported. Send me some OS/2 bitmaps and I will add "
                                     "their support. (Header size mismatch) - newer.bmp\n";
-        QTest::newRow("124 bytes, sRGB") << 124 << srgb << true << QByteArray();
-        QTest::newRow("108 bytes, the system's colours") << 108 << windows << true << QByteArray();
-        QTest::newRow("124 bytes, an embedded profile") << 124 << embedded << true << lost;
-        QTest::newRow("124 bytes, a linked profile") << 124 << linked << true << lost;
-        QTest::newRow("108 bytes, calibrated") << 108 << calibrated << true << lost;
+        QTest::newRow("124 bytes, sRGB") << 124 << srgb << true << 0u << QByteArray();
+        QTest::newRow("108 bytes, the system's colours") << 108 << windows << true << 0u << QByteArray();
+        QTest::newRow("124 bytes, an embedded profile") << 124 << embedded << true << 0u << lost;
+        QTest::newRow("124 bytes, a linked profile") << 124 << linked << true << 0u << lost;
+        QTest::newRow("108 bytes, calibrated") << 108 << calibrated << true << 0u << lost;
         QTest::newRow("124 bytes, without the option")
-            << 124 << srgb << false
+            << 124 << srgb << false << 0u
             << mismatch + "bmp24to8-cli: hint: --newer-headers converts pictures with the newer 124-byte header when their colours are plain sRGB\n";
-        QTest::newRow("64 bytes (OS/2), with the option") << 64 << srgb << true << mismatch;
+        // The hint only where following it converts the picture.
+        QTest::newRow("124 bytes, an embedded profile, without the option") << 124 << embedded << false << 0u << mismatch;
+        QTest::newRow("108 bytes, compressed, without the option") << 108 << srgb << false << 1u << mismatch;
+        QTest::newRow("64 bytes (OS/2), with the option") << 64 << srgb << true << 0u << mismatch;
     }
     // The newer headers that today's tools write are read on request, when
     // nothing would be lost; an output has the classic header as always.
@@ -455,6 +459,7 @@ private slots:
         QFETCH(int, headerSize);
         QFETCH(quint32, colourSpace);
         QFETCH(bool, option);
+        QFETCH(quint32, compression);
         QFETCH(QByteArray, err);
         const QByteArray classic = MakeSource({.width = 5, .height = 3, .pixel = [](int x, int y) { return DistinctColour(x * y); }});
         QByteArray newer = classic;
@@ -464,6 +469,7 @@ private slots:
         PutDWord(newer, 14, quint32(headerSize));
         if (headerSize >= 108)
             PutDWord(newer, 70, colourSpace);
+        PutDWord(newer, 30, compression);
         QVERIFY(WriteFileBytes(path(QStringLiteral("newer.bmp")), newer) && WriteFileBytes(path(QStringLiteral("classic.bmp")), classic));
         const QStringList options = option ? QStringList{QStringLiteral("--newer-headers")} : QStringList();
         const Run converted = run(options + QStringList{QStringLiteral("--dest"), QStringLiteral("-"), QStringLiteral("newer.bmp")});

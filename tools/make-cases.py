@@ -42,10 +42,10 @@ def bmp(width, height, pixel, top_down=False, header=40, bits=24, compression=0,
     return head + info + b'\0' * (start - 14 - len(info)) + data
 
 
-def bmp32(width, height, pixel, masks=None, header=40, alpha=lambda x, y: 255):
-    """A 32-bit bitmap: blue, green, red and an unused byte, or, with masks
-    (red, green, blue, alpha), bit fields after a 40-byte header or in a
-    newer one."""
+def bmp32(width, height, pixel, masks=None, header=40, alpha=lambda x, y: 255, fourth=lambda x, y: 0):
+    """A 32-bit bitmap: blue, green, red and a fourth byte (0, or the alpha
+    that some tools keep there), or, with masks (red, green, blue, alpha), bit
+    fields after a 40-byte header or in a newer one."""
     whole = [0xFF << 8 * k for k in range(4)]
     order = [0, 1, 2, 3] if masks is None else [whole.index(m) if m in whole else None for m in masks]
     rows = []
@@ -56,7 +56,7 @@ def bmp32(width, height, pixel, masks=None, header=40, alpha=lambda x, y: 255):
             pixel_bytes = bytearray(4)
             blue, green, red = pixel(x, y)
             if masks is None:
-                pixel_bytes[0:3] = bytes((blue, green, red))
+                pixel_bytes[0:4] = bytes((blue, green, red, fourth(x, y)))
             else:
                 for byte, value in zip(order, (red, green, blue, alpha(x, y))):
                     if byte is not None:
@@ -92,6 +92,11 @@ def palettized(width, height, index, palette, bits, used=None, offset=None):
     data = b''.join(rows)
     body = info + table
     return b'BM' + struct.pack('<IHHI', 14 + len(body) + len(data), 0, 0, start) + body + b'\0' * (start - 14 - len(body)) + data
+
+
+def with_offset(picture, offset):
+    """The picture with another pixel data offset, and nothing moved."""
+    return picture[:10] + struct.pack('<I', offset) + picture[14:]
 
 
 def colour(n):
@@ -146,11 +151,19 @@ pictures = {
     'any-32-alpha.bmp': bmp32(17, 1, lambda x, y: colour(x), masks=(0xFF, 0xFF00, 0xFF0000, 0xFF000000), header=124),
     'any-32-transparent.bmp': bmp32(17, 1, lambda x, y: colour(x), masks=(0xFF, 0xFF00, 0xFF0000, 0xFF000000), header=124,
                                     alpha=lambda x, y: 0x80 if x == 9 else 0xFF),
+    # Alpha in the fourth bytes, as Pillow's RGBA and ImageMagick's BMP3 with alpha save it.
+    'any-32-rgba.bmp': bmp32(17, 1, lambda x, y: colour(x), fourth=lambda x, y: 0x80 if x == 9 else 0xFF),
+    'any-32-rgba-opaque.bmp': bmp32(17, 1, lambda x, y: colour(x), fourth=lambda x, y: 0xFF),
+    # Transparent from its first pixel, which only the last pixel's alpha shows.
+    'any-32-rgba-late.bmp': bmp32(5, 2, lambda x, y: colour(x), fourth=lambda x, y: 0xFF if (x, y) == (4, 0) else 0),
     'any-8.bmp': palettized(16, 16, lambda x, y: 255 - (x + 16 * y), [colour(n) for n in reversed(range(256))], 8),
     'any-4.bmp': palettized(7, 3, lambda x, y: 4 - (x + y) % 5, [colour(n) for n in (4, 3, 2, 1, 0)], 4),
     'any-1.bmp': palettized(13, 3, lambda x, y: (3 * x + y) % 2, [(255, 255, 255), (0, 0, 0)], 1),
     'any-index-beyond.bmp': palettized(6, 2, lambda x, y: 5 if (x, y) == (3, 1) else x % 3, [colour(n) for n in range(3)], 4),
     'any-palette-17.bmp': palettized(4, 2, lambda x, y: 0, [colour(n) for n in range(17)], 4),
+    # Pixel data offsets inside the headers, and one of 2^31, are the offset's fault.
+    'any-offset-in-header.bmp': palettized(4, 2, lambda x, y: x, [colour(n) for n in range(4)], 8, offset=14),
+    'any-offset-huge.bmp': with_offset(palettized(4, 2, lambda x, y: x, [colour(n) for n in range(4)], 8), 0x80000000),
     'any-palette-past-offset.bmp': palettized(4, 2, lambda x, y: x, [colour(n) for n in range(4)], 8, used=200),
     'any-masks-overlap.bmp': bmp32(3, 2, lambda x, y: colour(x), masks=(0xFF00, 0xFF00, 0xFF, 0)),
     'any-masks-odd.bmp': bmp32(3, 2, lambda x, y: colour(x), masks=(0xFF0000, 0xFF00, 0xF0, 0)),
@@ -163,6 +176,7 @@ twins = {
     'any-32-rgb.bmp': 'width-5.bmp',
     'any-32-masks.bmp': 'colours-16.bmp',
     'any-32-alpha.bmp': 'colours-17.bmp',
+    'any-32-rgba-opaque.bmp': 'colours-17.bmp',
     'any-8.bmp': 'colours-256.bmp',
     'any-4.bmp': 'width-7.bmp',
     'any-1.bmp': bmp(13, 3, lambda x, y: [(255, 255, 255), (0, 0, 0)][(3 * x + y) % 2]),

@@ -117,7 +117,8 @@ enum class Failure {
 // from the top of the picture and its column from the left, both from 1;
 // where the system said why (a file that could not be written), its words for
 // it; for a refused header, its size; and whether the picture is one that the
-// host would have read had it accepted any BMP.
+// host would have read had it accepted any BMP, or (a newer header) had it
+// accepted the newer headers.
 struct Problem
 {
     Problem() = default;
@@ -131,6 +132,7 @@ struct Problem
     std::string reason;
     std::int64_t headerSize = 0;
     bool readableAsAnyBmp = false;
+    bool readableWithNewerHeader = false;
 
     explicit operator bool() const { return failure != Failure::None; }
 };
