@@ -32,37 +32,36 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
     const bool stream = fileSize == ByteSource::kSizeUnknown;
     if (fileSize < 0 && !stream)
         return {Failure::CannotOpen};
-    // With any BMP, the largest palette too.
-    const std::int64_t largestHeader = bmp::kFileHeaderSize + (newerHeaders ? bmp::kVersion5InfoHeaderSize : bmp::kInfoHeaderSize)
-                                       + (anyBmp ? 4 * bmp::kMaxColours : 0);
-    std::int64_t available = stream ? largestHeader : std::min(fileSize, largestHeader);
-    std::string bytes(size_t(available), '\0');
-    for (std::int64_t got = 0; got < available;) {
-        const std::int64_t read = source.read(bytes.data() + got, available - got);
-        if (read == 0 && stream) {
-            // A stream shorter than the largest header: its size is known now.
-            fileSize = available = got;
-            bytes.resize(size_t(got));
-            break;
+    // The header's bytes, read as far as each test needs and no further: a
+    // small picture from a pipe is answered without waiting for the pipe to
+    // close, and a stream whose end comes first has its size known then.
+    std::string bytes;
+    bool failed = false;
+    const auto holds = [&](const bmp::Field &field) {
+        const std::int64_t want = field.end();
+        while (!failed && std::int64_t(bytes.size()) < want && (stream ? fileSize == ByteSource::kSizeUnknown : std::int64_t(bytes.size()) < fileSize)) {
+            const size_t got = bytes.size();
+            bytes.resize(size_t(stream ? want : std::min(want, fileSize)));
+            const std::int64_t count = source.read(bytes.data() + got, std::int64_t(bytes.size() - got));
+            bytes.resize(got + size_t(std::max<std::int64_t>(count, 0)));
+            if (count == 0 && stream)
+                fileSize = std::int64_t(got);
+            else if (count <= 0)
+                failed = true;
         }
-        if (read <= 0)
-            return {Failure::CannotOpen};
-        got += read;
-    }
-    // Until a stream's end is known, the tests below take it to be long enough.
-    const std::int64_t knownSize = fileSize == ByteSource::kSizeUnknown ? std::numeric_limits<std::int64_t>::max() : fileSize;
+        return std::int64_t(bytes.size()) >= want;
+    };
+    // A test whose bytes are missing: the file is too short, unless reading failed.
+    const auto missing = [&failed](Failure failure) { return Problem{failed ? Failure::CannotOpen : failure}; };
     const auto read = [&bytes](const bmp::Field &field) {
         return std::string_view(bytes).substr(size_t(field.offset), size_t(field.size));
     };
-    // Each test runs once the bytes of its fields are there; before that the
-    // file is too short.
-    const auto holds = [knownSize](const bmp::Field &field) { return knownSize >= field.end(); };
 
     if (!holds(bmp::field::signature) || read(bmp::field::signature) != std::string_view("BM"))
-        return {Failure::NotBmp};
+        return missing(Failure::NotBmp);
 
     if (!holds(bmp::field::infoHeaderSize))
-        return {Failure::Truncated};
+        return missing(Failure::Truncated);
     const std::int32_t pixelDataOffset = DWordToNumber(read(bmp::field::pixelDataOffset));
     const std::int32_t infoHeaderSize = DWordToNumber(read(bmp::field::infoHeaderSize));
     const bool newer = infoHeaderSize == bmp::kVersion4InfoHeaderSize || infoHeaderSize == bmp::kVersion5InfoHeaderSize;
@@ -75,20 +74,10 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
         const std::int32_t compression = DWordToNumber(read(bmp::field::compression));
         return ((bits == 1 || bits == 4 || bits == 8) && compression == 0) || (bits == 32 && (compression == 0 || compression == 3));
     };
-    // A 24-bit, uncompressed picture in sRGB, as the newer headers' reading
-    // takes it. The colour space lies past the classic header, so the bytes
-    // up to it are read first, where the source holds them.
+    // A 24-bit, uncompressed picture in sRGB, as the newer headers' reading takes it.
     const auto readableWithNewerHeader = [&] {
         const bmp::Field space = bmp::field::colourSpaceType;
-        while (newer && std::int64_t(bytes.size()) < std::min(space.end(), knownSize)) {
-            const size_t got = bytes.size();
-            bytes.resize(size_t(space.end()));
-            const std::int64_t count = source.read(bytes.data() + got, space.end() - std::int64_t(got));
-            bytes.resize(got + size_t(std::max<std::int64_t>(count, 0)));
-            if (count <= 0)
-                break;
-        }
-        if (!newer || std::int64_t(bytes.size()) < space.end())
+        if (!newer || !holds(space))
             return false;
         const std::int32_t type = DWordToNumber(read(space));
         return WordToNumber(read(bmp::field::bitsPerPixel)) == 24 && DWordToNumber(read(bmp::field::compression)) == 0
@@ -103,7 +92,7 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
     const std::int64_t headerSize = bmp::kFileHeaderSize + infoHeaderSize;
 
     if (!holds(bmp::field::bitsPerPixel))
-        return {Failure::Truncated};
+        return missing(Failure::Truncated);
     const std::int32_t width = DWordToNumber(read(bmp::field::width));
     const std::int32_t height = DWordToNumber(read(bmp::field::height));
     const int bits = WordToNumber(read(bmp::field::bitsPerPixel));
@@ -115,8 +104,8 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
     }
 
     // From here on every test needs the whole header.
-    if (knownSize < headerSize)
-        return {Failure::Truncated};
+    if (!holds({0, headerSize}))
+        return missing(Failure::Truncated);
     const std::int32_t compression = DWordToNumber(read(bmp::field::compression));
     if (compression != 0 && !(bits == 32 && compression == 3))
         return {Failure::Compressed};
@@ -138,7 +127,7 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
         if (!newer)
             headerEnd += masks.size;
         if (!holds(masks))
-            return {Failure::Truncated};
+            return missing(Failure::Truncated);
         const auto mask = [&](int k) { return std::uint32_t(DWordToNumber(read({masks.offset + 4 * k, 4}))); };
         const bool alpha = newer && mask(3) != 0;
         header.byteOf = {ByteOfMask(mask(2)), ByteOfMask(mask(1)), ByteOfMask(mask(0)), alpha ? ByteOfMask(mask(3)) : -1};
@@ -161,7 +150,7 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
             return {Failure::BadPalette};
         const bmp::Field palette{headerEnd, 4 * entries};
         if (!holds(palette))
-            return {Failure::Truncated};
+            return missing(Failure::Truncated);
         header.palette.resize(size_t(entries));
         for (std::int64_t k = 0; k < entries; ++k) {
             const std::string_view entry = read({palette.offset + 4 * k, 4});

@@ -34,13 +34,17 @@ class TestCli : public QObject
 private:
     QTemporaryDir dir_;
 
-    Run run(const QStringList &arguments, const QByteArray &input = {}, const QString &program = QStringLiteral(CLI_PATH))
+    // With `keepOpen`, standard input stays open after the input, as a
+    // co-process's pipe does while it waits for the answer.
+    Run run(const QStringList &arguments, const QByteArray &input = {}, const QString &program = QStringLiteral(CLI_PATH),
+            bool keepOpen = false)
     {
         QProcess process;
         process.setWorkingDirectory(dir_.path());
         process.start(program, arguments);
         process.write(input);
-        process.closeWriteChannel();
+        if (!keepOpen)
+            process.closeWriteChannel();
         if (!process.waitForFinished(60000))
             return {};
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -486,6 +490,27 @@ private slots:
             QCOMPARE(converted.out, run({QStringLiteral("--dest"), QStringLiteral("-"), QStringLiteral("classic.bmp")}).out);
         else
             QCOMPARE(converted.out, QByteArray());
+    }
+
+    void smallPictureFromAnOpenPipe_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("no options") << QStringList();
+        QTest::newRow("newer headers (up to 138 bytes of header)") << QStringList{QStringLiteral("--newer-headers")};
+        QTest::newRow("any BMP (up to 1162 bytes of header)") << QStringList{QStringLiteral("--any-bmp")};
+    }
+    // A picture shorter than the largest header the options allow is answered
+    // while the pipe stays open: only what its header says is read.
+    void smallPictureFromAnOpenPipe()
+    {
+        QFETCH(QStringList, options);
+        const QByteArray picture = MakeSource({.width = 2, .height = 1, .pixel = [](int x, int) { return DistinctColour(x); }});
+        QVERIFY(WriteFileBytes(path(QStringLiteral("small.bmp")), picture));
+        const Run fromFile = run(options + QStringList{QStringLiteral("--dest"), QStringLiteral("-"), QStringLiteral("small.bmp")});
+        const Run piped = run(options + QStringList{QStringLiteral("--dest"), QStringLiteral("-"), QStringLiteral("-")}, picture,
+                              QStringLiteral(CLI_PATH), true);
+        QCOMPARE(piped.exitCode, 0);
+        QCOMPARE(piped.out, fromFile.out);
     }
 
     void unwritableDestinationNamesTheDestination()
