@@ -47,14 +47,18 @@ bool PrintLine(std::FILE *stream, const std::string &line, char end = '\n')
 }
 
 // Standard output carries what was asked for: help, the version, --check's
-// lines. A write there that fails is the run's failure, as in GNU tools: the
-// first error is kept, the run stops, and it is reported once at the end.
+// lines, a picture. A write there that fails is the run's failure, as in GNU
+// tools: the first error is kept, the run stops, and it is reported once at
+// the end, in one line whatever was being written.
 int standardOutputError = 0;
+std::string standardOutputReason;
 
-void KeepOutputError(bool written)
+void KeepOutputError(bool written, const std::string &reason = {})
 {
-    if (!written && standardOutputError == 0)
-        standardOutputError = errno != 0 ? errno : EIO;
+    if (written || standardOutputError != 0)
+        return;
+    standardOutputError = errno != 0 && reason.empty() ? errno : EIO;
+    standardOutputReason = reason.empty() ? std::strerror(standardOutputError) : reason;
 }
 
 void PrintOut(const std::string &line, char end = '\n')
@@ -77,7 +81,7 @@ int EndStatus(int status)
     KeepOutputError(std::fflush(stdout) == 0);
     if (standardOutputError == 0)
         return status;
-    PrintLine(stderr, kProgram + ": write error: " + std::strerror(standardOutputError));
+    PrintLine(stderr, kProgram + ": write error: " + standardOutputReason);
     return ExitSomeFailed;
 }
 
@@ -391,6 +395,10 @@ private:
     // stay as they are.
     void report(const Problem &problem, const Job &job)
     {
+        if (problem.failure == Failure::CannotWrite && job.destination == kStandardStream) {
+            KeepOutputError(false, problem.reason);
+            return;
+        }
         PrintLine(stderr, FailureLine(problem, job.source, job.destination));
         if (problem.readableAsAnyBmp && !anyBmpHinted_) {
             anyBmpHinted_ = true;

@@ -337,16 +337,17 @@ private slots:
                                            << QByteArray("bmp24to8-cli: write error: Bad file descriptor\n");
         // A picture for standard output, by either option, on whatever thread
         // writes it: a reader that goes away ends the run by the signal,
-        // leaving no file behind; ignored, the signal becomes the file's failure.
+        // leaving no file behind; ignored, the signal becomes the same write
+        // error as any other output's.
         for (const char *option : {"--dest", "-o"}) {
             QTest::addRow("%s -, full", option) << QStringLiteral("\"$0\" %1 - src/good.bmp >/dev/full").arg(QLatin1String(option)) << 1
-                                                << QByteArray("Cannot write file - - (No space left on device)\n");
+                                                << QByteArray("bmp24to8-cli: write error: No space left on device\n");
             for (const char *jobs : {"1", "2"}) {
                 const QString pipeline = QStringLiteral("\"$0\" -j %1 %2 - src/large.bmp | head -c 10 >/dev/null; s=${PIPESTATUS[0]}; "
                                                         "[ -e - ] && s=99; exit $s").arg(QLatin1String(jobs), QLatin1String(option));
                 QTest::addRow("%s -, -j %s, reader gone", option, jobs) << pipeline << 141 << QByteArray();
                 QTest::addRow("%s -, -j %s, reader gone, SIGPIPE ignored", option, jobs)
-                    << QStringLiteral("trap '' PIPE; ") + pipeline << 1 << QByteArray("Cannot write file - - (Broken pipe)\n");
+                    << QStringLiteral("trap '' PIPE; ") + pipeline << 1 << QByteArray("bmp24to8-cli: write error: Broken pipe\n");
             }
         }
         QTest::newRow("a process substitution is read") << "\"$0\" --check <(cat src/good.bmp) >/dev/null" << 0 << QByteArray();
