@@ -44,8 +44,9 @@ Options:
                                profile would be lost: such a FILE is refused).
   --any-bmp                    Also reads 32-bit pictures whose alpha, if any,
                                is fully opaque, and palettized ones of 1, 4 or
-                               8 bits, uncompressed (implies --newer-headers);
-                               the output is the 24-bit twin's.
+                               8 bits, uncompressed or run-length encoded
+                               (implies --newer-headers); the output is the
+                               24-bit twin's.
 
 Arguments:
   FILE                         24-bit BMP pictures to convert; - for standard

@@ -6,12 +6,14 @@
 #include "fourbit.h"
 #include "picture.h"
 #include "rowprogress.h"
+#include "runlength.h"
 #include "sourceheader.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -355,12 +357,9 @@ private:
 
 // Indexes `count` pixels of a stored row from `column` on. A pixel that does
 // not fit is reported where it stands, the first of them in the row.
-Problem IndexPixels(ChunkReader &reader, PixelDecoder &decoder, ColourTable &table, const SourceHeader &header,
-                    std::int64_t storedRow, std::int64_t column, std::int64_t count, IndexStore &store, Picture &picture)
+Problem IndexBytes(const std::uint8_t *bytes, PixelDecoder &decoder, ColourTable &table, const SourceHeader &header,
+                   std::int64_t storedRow, std::int64_t column, std::int64_t count, IndexStore &store, Picture &picture)
 {
-    const std::uint8_t *bytes = reader.take(decoder.sourceBytes(count));
-    if (!bytes)
-        return {reader.failure()};
     std::int64_t good = 0;
     Failure why = Failure::None;
     const std::uint8_t *pixels = decoder.decode(bytes, count, good, why);
@@ -375,6 +374,15 @@ Problem IndexPixels(ChunkReader &reader, PixelDecoder &decoder, ColourTable &tab
     return {};
 }
 
+Problem IndexPixels(ChunkReader &reader, PixelDecoder &decoder, ColourTable &table, const SourceHeader &header,
+                    std::int64_t storedRow, std::int64_t column, std::int64_t count, IndexStore &store, Picture &picture)
+{
+    const std::uint8_t *bytes = reader.take(decoder.sourceBytes(count));
+    if (!bytes)
+        return {reader.failure()};
+    return IndexBytes(bytes, decoder, table, header, storedRow, column, count, store, picture);
+}
+
 // Once the user has asked to stop, reading ends at the next pixel: the first
 // pixel of the next row. Its colour is still tested first, so a 257th colour
 // there is reported rather than the stop.
@@ -384,6 +392,40 @@ Problem TestFirstPixelThenAbort(ChunkReader &reader, PixelDecoder &decoder, Colo
     if (Problem problem = IndexPixels(reader, decoder, table, header, storedRow, 0, 1, store, picture))
         return problem;
     return {Failure::Aborted};
+}
+
+// A run-length encoded picture: each stored row decoded into one index a
+// pixel, then indexed as an 8-bit picture's row would be. An abort is handled
+// as for the other pictures, after the next row's first pixel.
+Problem IndexRunLengthRows(ByteSource &source, const SourceHeader &header, ColourTable &table, IndexStore &store, Picture &picture,
+                           ConversionHost &host)
+{
+    const std::int64_t width = header.width;
+    const std::int64_t known = header.fileSize == ByteSource::kSizeUnknown ? std::numeric_limits<std::int64_t>::max() / 2
+                                                                            : header.fileSize - header.pixelDataOffset;
+    ChunkReader reader(source, std::min<std::int64_t>(known, 1 << 16), known);
+    RunLengthRows rows(reader, width, header.bitsPerPixel);
+    SourceHeader indexes = header;
+    indexes.bitsPerPixel = 8;
+    PixelDecoder decoder(indexes);
+    RowProgress progress(header.rows, host, Step::Reading);
+    for (std::int64_t stored = 0; stored < header.rows; ++stored) {
+        const bool abort = host.abortRequested();
+        const std::uint8_t *row = nullptr;
+        std::int64_t stoppedAt = 0;
+        if (const Failure failure = rows.next(row, stoppedAt, abort || stored + 1 == header.rows); failure != Failure::None)
+            return {failure, RowFromTop(header, stored), stoppedAt + 1};
+        for (std::int64_t column = 0; column < width; column += kChunkPixels) {
+            const std::int64_t count = abort ? 1 : std::min(width - column, kChunkPixels);
+            if (Problem problem = IndexBytes(row + column, decoder, table, header, stored, column, count, store, picture))
+                return problem;
+            if (abort)
+                return {Failure::Aborted};
+        }
+        if (!progress.rowDone(stored + 1))
+            return {Failure::Interrupted};
+    }
+    return {};
 }
 
 } // namespace
@@ -404,6 +446,10 @@ Problem IndexColours(ByteSource &source, const SourceHeader &header, Picture &pi
         return {Failure::CannotOpen};
 
     ColourTable table;
+    if (header.runLength) {
+        IndexStore store(picture, header, std::min(width, kChunkPixels));
+        return IndexRunLengthRows(source, header, table, store, picture, host);
+    }
     // Never more than the pixels take, so a small picture costs little memory.
     // The size comes from the checked header, not from the file, which another
     // program may be cutting short right now.

@@ -55,6 +55,12 @@ std::string LineOf(const Problem &problem, const std::string &sourcePath, const 
         return std::string("Colour masks other than distinct whole bytes are not supported - ") + sourcePath;
     case Failure::BadPalette:
         return std::string("Bad palette size - ") + sourcePath;
+    case Failure::UndefinedPixel:
+        return "Undefined pixel at " + std::to_string(problem.row) + ". row and " + std::to_string(problem.column)
+            + ". column of " + sourcePath + " Lossless conversion not possible.";
+    case Failure::RunPastRow:
+        return "Run past the row's end at " + std::to_string(problem.row) + ". row and " + std::to_string(problem.column)
+            + ". column of " + sourcePath;
     }
     return {};
 }

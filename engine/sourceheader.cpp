@@ -72,7 +72,8 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
             return false;
         const int bits = WordToNumber(read(bmp::field::bitsPerPixel));
         const std::int32_t compression = DWordToNumber(read(bmp::field::compression));
-        return ((bits == 1 || bits == 4 || bits == 8) && compression == 0) || (bits == 32 && (compression == 0 || compression == 3));
+        return ((bits == 1 || bits == 4 || bits == 8) && compression == 0) || (bits == 32 && (compression == 0 || compression == 3))
+               || (bits == 8 && compression == 1) || (bits == 4 && compression == 2);
     };
     // A 24-bit, uncompressed picture in sRGB, as the newer headers' reading takes it.
     const auto readableWithNewerHeader = [&] {
@@ -107,7 +108,8 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
     if (!holds({0, headerSize}))
         return missing(Failure::Truncated);
     const std::int32_t compression = DWordToNumber(read(bmp::field::compression));
-    if (compression != 0 && !(bits == 32 && compression == 3))
+    header.runLength = anyBmp && ((bits == 8 && compression == 1) || (bits == 4 && compression == 2));
+    if (compression != 0 && !(bits == 32 && compression == 3) && !header.runLength)
         return {Failure::Compressed};
     // An output has the 40-byte header, which holds no colour space: only
     // pixels meant as sRGB are the same pixels there.
@@ -184,7 +186,8 @@ Problem SizeProblem(const SourceHeader &header, std::int64_t fileSize)
     if (header.pixelDataOffset > fileSize)
         return {Failure::BadPixelDataOffset};
     // Bounded by the dimension test: rows x row bytes stays far below 2^63.
-    if (header.rows > 0 && header.width > 0) {
+    // Run-length encoded data has no size of its own: its decoding finds where it ends.
+    if (header.rows > 0 && header.width > 0 && !header.runLength) {
         const std::int64_t lastPixelEnd = header.pixelDataOffset + (header.rows - 1) * bmp::storedRowBytes(header.width, header.bitsPerPixel)
                                           + bmp::rowDataBytes(header.width, header.bitsPerPixel);
         if (lastPixelEnd > fileSize)

@@ -30,6 +30,8 @@ struct SourceHeader
     // 32 bits without masks: the fourth bytes are alpha unless every one of
     // them is 0, as the tools that save transparency there read them back.
     bool fourthByteMayBeAlpha = false;
+    // 8 or 4 bits whose pixels are run-length encoded (compression 1 or 2).
+    bool runLength = false;
     // 1, 4 and 8 bits: the palette's colours, blue, green, red.
     std::vector<std::array<std::uint8_t, 3>> palette;
 };

@@ -94,6 +94,42 @@ def palettized(width, height, index, palette, bits, used=None, offset=None):
     return b'BM' + struct.pack('<IHHI', 14 + len(body) + len(data), 0, 0, start) + body + b'\0' * (start - 14 - len(body)) + data
 
 
+def rle(width, height, index, palette, bits, pad=False, damage=lambda rows: rows):
+    """A run-length encoded bitmap of 8 or 4 bits per pixel (compression 1 or
+    2): each stored row as runs of one index and absolute runs of the rest,
+    then the row's end, and the picture's end after the last. With `pad` the
+    row's padding is encoded too, as ImageMagick does. `damage` may change the
+    list of each stored row's encoded bytes."""
+    stored_width = (width * bits + 31) // 32 * 32 // bits if pad else width
+    rows = []
+    for stored in range(height):
+        y = height - 1 - stored
+        indexes = [index(x, y) for x in range(width)] + [0] * (stored_width - width)
+        codes, x = b'', 0
+        while x < len(indexes):
+            run = 1
+            while x + run < len(indexes) and run < 255 and indexes[x + run] == indexes[x]:
+                run += 1
+            literal = 0
+            while x + literal < len(indexes) and literal < 255 and (literal < 2 or indexes[x + literal] != indexes[x + literal - 1]):
+                literal += 1
+            if run >= 3 or literal < 3:
+                value = indexes[x] if bits == 8 else indexes[x] << 4 | indexes[x]
+                codes += bytes((run, value))
+                x += run
+            else:
+                part = indexes[x:x + literal]
+                packed = bytes(part) if bits == 8 else bytes((part[i] << 4) | (part[i + 1] if i + 1 < len(part) else 0)
+                                                              for i in range(0, len(part), 2))
+                codes += bytes((0, literal)) + packed + b'\0' * (len(packed) % 2)
+                x += literal
+        rows.append(codes + b'\0\0')
+    data = b''.join(damage(rows)) + b'\0\1'
+    table = b''.join(bytes(entry) + b'\0' for entry in palette)
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, bits, 1 if bits == 8 else 2, len(data), 0, 0, len(palette), 0)
+    return b'BM' + struct.pack('<IHHI', 54 + len(table) + len(data), 0, 0, 54 + len(table)) + info + table + data
+
+
 def with_offset(picture, offset):
     """The picture with another pixel data offset, and nothing moved."""
     return picture[:10] + struct.pack('<I', offset) + picture[14:]
@@ -164,6 +200,20 @@ pictures = {
     # Pixel data offsets inside the headers, and one of 2^31, are the offset's fault.
     'any-offset-in-header.bmp': palettized(4, 2, lambda x, y: x, [colour(n) for n in range(4)], 8, offset=14),
     'any-offset-huge.bmp': with_offset(palettized(4, 2, lambda x, y: x, [colour(n) for n in range(4)], 8), 0x80000000),
+    # Run-length encoded, as ImageMagick's 8-bit pictures and GIMP's RLE exports are; pixels the data
+    # leaves undefined (a skip, a row or the picture ended early) are never guessed.
+    'any-rle8.bmp': rle(11, 4, lambda x, y: (x // 4 + y) if x % 5 else 9 + x + y, [colour(n) for n in range(25)], 8),
+    'any-rle8-padding.bmp': rle(5, 2, lambda x, y: x // 2 + 3 * y, [colour(n) for n in range(6)], 8, pad=True),
+    'any-rle4.bmp': rle(7, 3, lambda x, y: (x + y) % 5 if x > 2 else 4, [colour(n) for n in (4, 3, 2, 1, 0)], 4),
+    'any-rle8-skip.bmp': rle(5, 2, lambda x, y: x, [colour(n) for n in range(5)], 8,
+                             damage=lambda rows: [b'\2\0\0\2\1\0' + rows[0][2:]] + rows[1:]),
+    'any-rle8-short-row.bmp': rle(5, 2, lambda x, y: x, [colour(n) for n in range(5)], 8, damage=lambda rows: [rows[0], b'\2\0\0\0']),
+    'any-rle8-early-end.bmp': rle(5, 3, lambda x, y: x, [colour(n) for n in range(5)], 8, damage=lambda rows: rows[:1]),
+    'any-rle8-past-row.bmp': rle(5, 2, lambda x, y: 1, [colour(n) for n in range(2)], 8, damage=lambda rows: [b'\x09\0\0\0'] + rows[1:]),
+    'any-rle8-cut.bmp': rle(5, 2, lambda x, y: x, [colour(n) for n in range(5)], 8)[:-8],
+    # Run-length encoding of the other depth's kind: refused, and no hint.
+    'compressed-other-depth.bmp': rle(5, 2, lambda x, y: x, [colour(n) for n in range(5)], 8)[:28] + struct.pack('<H', 4)
+                               + rle(5, 2, lambda x, y: x, [colour(n) for n in range(5)], 8)[30:],
     'any-palette-past-offset.bmp': palettized(4, 2, lambda x, y: x, [colour(n) for n in range(4)], 8, used=200),
     'any-masks-overlap.bmp': bmp32(3, 2, lambda x, y: colour(x), masks=(0xFF00, 0xFF00, 0xFF, 0)),
     'any-masks-odd.bmp': bmp32(3, 2, lambda x, y: colour(x), masks=(0xFF0000, 0xFF00, 0xF0, 0)),
@@ -180,6 +230,9 @@ twins = {
     'any-8.bmp': 'colours-256.bmp',
     'any-4.bmp': 'width-7.bmp',
     'any-1.bmp': bmp(13, 3, lambda x, y: [(255, 255, 255), (0, 0, 0)][(3 * x + y) % 2]),
+    'any-rle8.bmp': bmp(11, 4, lambda x, y: colour((x // 4 + y) if x % 5 else 9 + x + y)),
+    'any-rle8-padding.bmp': bmp(5, 2, lambda x, y: colour(x // 2 + 3 * y)),
+    'any-rle4.bmp': bmp(7, 3, lambda x, y: colour((4, 3, 2, 1, 0)[(x + y) % 5 if x > 2 else 4])),
 }
 
 
@@ -241,7 +294,7 @@ def twin_output(name, options):
 
 for name in sorted(pictures):
     # A picture of another depth without --any-bmp, and then with it.
-    for options in [''] + ['--any-bmp ' + o if o else '--any-bmp' for o in OPTIONS] if name.startswith('any-') else OPTIONS:
+    for options in [''] + ['--any-bmp ' + o if o else '--any-bmp' for o in OPTIONS] if name.startswith(('any-', 'compressed-')) else OPTIONS:
         run = subprocess.run([cli, *options.split(), '--dest', '-', name], cwd=folder, capture_output=True)
         if run.returncode == 0:
             source = pictures[name]

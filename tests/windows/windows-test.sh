@@ -246,7 +246,7 @@ for options in "1 boot" "0 boot" "1 none" "1 dos" "0 none" "0 dos"; do
     (cd ../cases && "$linux" $flags --dest ../linux "${order[@]}" 2>../linux.err)
     driver convert $fourBit $placement >../window.out
     check "window, '$flags': $(head -2 ../window.out | tr '\n' ' ')" \
-        [ "$(head -2 ../window.out | tr '\n' '#')" = "counter: 39 of 39 files#list: shown, beside it, keyboard with the window#" ]
+        [ "$(head -2 ../window.out | tr '\n' '#')" = "counter: ${#order[@]} of ${#order[@]} files#list: shown, beside it, keyboard with the window#" ]
     check "window, '$flags': the error list's entries, in order, each with a blank line after it" \
         cmp -s <(grep -v '^bmp24to8-cli: hint' ../linux.err | sed 's/$/\n/') <(tail -n +3 ../window.out | names)
     check "window, '$flags': outputs differ" diff -r -q ../linux .

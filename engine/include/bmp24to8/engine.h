@@ -95,7 +95,7 @@ enum class Failure {
     HeaderSizeMismatch,      // information header size is not 40 (nor 108 or 124 where those are accepted)
     NotTwentyFourBit,        // bits per pixel is not 24 (nor 1, 4, 8 or 32 where those are accepted)
     Truncated,               // the file ends before a header field or a pixel it needs
-    Compressed,              // compression field is not 0
+    Compressed,              // compression field is not 0 (nor run-length encoding where any BMP is accepted)
     ColourSpaceWouldBeLost,  // a newer header's colour profile or colour space other than sRGB
     InvalidDimensions,       // negative width, impossible height, or an output over 2 GiB
     BadPixelDataOffset,      // pixel data offset inside the header or past the end
@@ -109,6 +109,8 @@ enum class Failure {
     OutsidePalette,          // a palettized picture's pixel whose index its palette does not hold
     UnsupportedMasks,        // a 32-bit picture's colour masks are not three (or four) distinct whole bytes
     BadPalette,              // a palette larger than its bits allow, or running into the pixels
+    UndefinedPixel,          // a run-length encoded picture's pixel that its data skips or never reaches
+    RunPastRow,              // a run-length encoded picture's run that goes past its row's end
     Interrupted,             // the program is ending; nothing is reported
 };
 
