@@ -401,8 +401,12 @@ Problem IndexRunLengthRows(ByteSource &source, const SourceHeader &header, Colou
                            ConversionHost &host)
 {
     const std::int64_t width = header.width;
-    const std::int64_t known = header.fileSize == ByteSource::kSizeUnknown ? std::numeric_limits<std::int64_t>::max() / 2
-                                                                            : header.fileSize - header.pixelDataOffset;
+    // Never read past the file's end, nor past the encoded data's end where
+    // the header says it (a stream's reads then wait for nothing more).
+    std::int64_t known = header.fileSize == ByteSource::kSizeUnknown ? std::numeric_limits<std::int64_t>::max() / 2
+                                                                      : header.fileSize - header.pixelDataOffset;
+    if (header.runLengthBytes > 0)
+        known = std::min(known, header.runLengthBytes);
     ChunkReader reader(source, std::min<std::int64_t>(known, 1 << 16), known);
     RunLengthRows rows(reader, width, header.bitsPerPixel);
     SourceHeader indexes = header;

@@ -111,6 +111,8 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
     header.runLength = anyBmp && ((bits == 8 && compression == 1) || (bits == 4 && compression == 2));
     if (compression != 0 && !(bits == 32 && compression == 3) && !header.runLength)
         return {Failure::Compressed};
+    if (header.runLength)
+        header.runLengthBytes = std::uint32_t(DWordToNumber(read(bmp::field::imageSize)));
     // An output has the 40-byte header, which holds no colour space: only
     // pixels meant as sRGB are the same pixels there.
     if (newer) {

@@ -30,8 +30,10 @@ struct SourceHeader
     // 32 bits without masks: the fourth bytes are alpha unless every one of
     // them is 0, as the tools that save transparency there read them back.
     bool fourthByteMayBeAlpha = false;
-    // 8 or 4 bits whose pixels are run-length encoded (compression 1 or 2).
+    // 8 or 4 bits whose pixels are run-length encoded (compression 1 or 2),
+    // and how many bytes the header says the encoded data takes (0: not said).
     bool runLength = false;
+    std::int64_t runLengthBytes = 0;
     // 1, 4 and 8 bits: the palette's colours, blue, green, red.
     std::vector<std::array<std::uint8_t, 3>> palette;
 };
