@@ -94,6 +94,8 @@ inline constexpr Field colourSpaceType{70, 4};
 
 inline constexpr std::int64_t kFileHeaderSize = 14;
 inline constexpr std::int64_t kInfoHeaderSize = 40;
+inline constexpr std::int64_t kMasksInfoHeaderSize = 52;
+inline constexpr std::int64_t kAlphaMaskInfoHeaderSize = 56;
 inline constexpr std::int64_t kVersion4InfoHeaderSize = 108;
 inline constexpr std::int64_t kVersion5InfoHeaderSize = 124;
 // The colour space types that mean plain sRGB: "sRGB", and "Win " (the system's

@@ -58,6 +58,8 @@ std::string LineOf(const Problem &problem, const std::string &sourcePath, const 
     case Failure::UndefinedPixel:
         return "Undefined pixel at " + std::to_string(problem.row) + ". row and " + std::to_string(problem.column)
             + ". column of " + sourcePath + " Lossless conversion not possible.";
+    case Failure::SixteenBit:
+        return std::string("16-bit colours have no single 24-bit form - ") + sourcePath;
     case Failure::RunPastRow:
         return "Run past the row's end at " + std::to_string(problem.row) + ". row and " + std::to_string(problem.column)
             + ". column of " + sourcePath;

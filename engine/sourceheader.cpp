@@ -65,6 +65,9 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
     const std::int32_t pixelDataOffset = DWordToNumber(read(bmp::field::pixelDataOffset));
     const std::int32_t infoHeaderSize = DWordToNumber(read(bmp::field::infoHeaderSize));
     const bool newer = infoHeaderSize == bmp::kVersion4InfoHeaderSize || infoHeaderSize == bmp::kVersion5InfoHeaderSize;
+    // The 40-byte header with the colour masks in it (52 bytes), and the
+    // alpha mask too (56), as editors write it without colour space information.
+    const bool withMasks = infoHeaderSize == bmp::kMasksInfoHeaderSize || infoHeaderSize == bmp::kAlphaMaskInfoHeaderSize;
     // A 32-bit or palettized picture that any BMP's reading would take, for
     // the refusals without it.
     const auto readableAsAnyBmp = [&] {
@@ -84,9 +87,9 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
         return WordToNumber(read(bmp::field::bitsPerPixel)) == 24 && DWordToNumber(read(bmp::field::compression)) == 0
                && (type == bmp::kColourSpaceSrgb || type == bmp::kColourSpaceWindows);
     };
-    if (infoHeaderSize != bmp::kInfoHeaderSize && !(newer && newerHeaders)) {
+    if (infoHeaderSize != bmp::kInfoHeaderSize && !(newer && newerHeaders) && !(withMasks && anyBmp)) {
         Problem problem{Failure::HeaderSizeMismatch, 0, 0, {}, infoHeaderSize};
-        problem.readableAsAnyBmp = newer && readableAsAnyBmp();
+        problem.readableAsAnyBmp = (newer || withMasks) && readableAsAnyBmp();
         problem.readableWithNewerHeader = readableWithNewerHeader();
         return problem;
     }
@@ -98,6 +101,10 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
     const std::int32_t height = DWordToNumber(read(bmp::field::height));
     const int bits = WordToNumber(read(bmp::field::bitsPerPixel));
     const bool otherDepth = bits == 1 || bits == 4 || bits == 8 || bits == 32;
+    // Sixteen bits hold 5 or 6 bits a colour, which 24-bit colours can
+    // widen in more than one way: no output would be the picture's only twin.
+    if (bits == 16 && anyBmp)
+        return {Failure::SixteenBit};
     if (bits != 24 && !(anyBmp && otherDepth)) {
         Problem problem{Failure::NotTwentyFourBit};
         problem.readableAsAnyBmp = readableAsAnyBmp();
@@ -125,15 +132,16 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
     std::int64_t headerEnd = headerSize;
     header.bitsPerPixel = bits;
     if (bits == 32 && compression == 3) {
-        // After a 40-byte header, three masks follow it; a newer header holds
-        // them, with the alpha mask after them.
-        const bmp::Field masks{bmp::kHeaderSize, newer ? 16 : 12};
-        if (!newer)
+        // After a 40-byte header, three masks follow it; a longer header
+        // holds them, from 56 bytes on with the alpha mask after them.
+        const bool alphaMask = infoHeaderSize >= bmp::kAlphaMaskInfoHeaderSize;
+        const bmp::Field masks{bmp::kHeaderSize, alphaMask ? 16 : 12};
+        if (infoHeaderSize == bmp::kInfoHeaderSize)
             headerEnd += masks.size;
         if (!holds(masks))
             return missing(Failure::Truncated);
         const auto mask = [&](int k) { return std::uint32_t(DWordToNumber(read({masks.offset + 4 * k, 4}))); };
-        const bool alpha = newer && mask(3) != 0;
+        const bool alpha = alphaMask && mask(3) != 0;
         header.byteOf = {ByteOfMask(mask(2)), ByteOfMask(mask(1)), ByteOfMask(mask(0)), alpha ? ByteOfMask(mask(3)) : -1};
         // Each mask a whole byte of its own.
         unsigned bytesTaken = 0;

@@ -63,10 +63,11 @@ def bmp32(width, height, pixel, masks=None, header=40, alpha=lambda x, y: 255, f
                         pixel_bytes[byte] = value
             row += bytes(pixel_bytes)
         rows.append(row)
-    fields = b'' if masks is None else struct.pack('<IIII' if header > 40 else '<III', *masks[:4 if header > 40 else 3])
+    count = 4 if header >= 56 else 3   # the alpha mask from 56 bytes on
+    fields = b'' if masks is None else struct.pack('<' + 'I' * count, *masks[:count])
     info = struct.pack('<IiiHHIIiiII', header, width, height, 1, 32, 0 if masks is None else 3, 4 * width * height, 0, 0, 0, 0)
     info = info + fields
-    if header > 40:
+    if header > 56:
         info = info + b'\0' * (56 - len(info)) + struct.pack('<I', 0x73524742)
         info = info + b'\0' * (header - len(info))
     data = b''.join(rows)
@@ -187,6 +188,13 @@ pictures = {
     'any-32-alpha.bmp': bmp32(17, 1, lambda x, y: colour(x), masks=(0xFF, 0xFF00, 0xFF0000, 0xFF000000), header=124),
     'any-32-transparent.bmp': bmp32(17, 1, lambda x, y: colour(x), masks=(0xFF, 0xFF00, 0xFF0000, 0xFF000000), header=124,
                                     alpha=lambda x, y: 0x80 if x == 9 else 0xFF),
+    # The masks in a header of their own, without colour space, as GIMP writes it.
+    'any-52-masks.bmp': bmp32(8, 2, lambda x, y: colour(x + 8 * y), masks=(0xFF0000, 0xFF00, 0xFF, 0), header=52),
+    'any-56-alpha.bmp': bmp32(17, 1, lambda x, y: colour(x), masks=(0xFF, 0xFF00, 0xFF0000, 0xFF000000), header=56),
+    'any-56-transparent.bmp': bmp32(17, 1, lambda x, y: colour(x), masks=(0xFF, 0xFF00, 0xFF0000, 0xFF000000), header=56,
+                                    alpha=lambda x, y: 0 if x == 3 else 0xFF),
+    # 16 bits per pixel: refused, with its reason, and no hint.
+    'sixteen-bit.bmp': bmp(4, 2, lambda x, y: colour(x), bits=16),
     # Alpha in the fourth bytes, as Pillow's RGBA and ImageMagick's BMP3 with alpha save it.
     'any-32-rgba.bmp': bmp32(17, 1, lambda x, y: colour(x), fourth=lambda x, y: 0x80 if x == 9 else 0xFF),
     'any-32-rgba-opaque.bmp': bmp32(17, 1, lambda x, y: colour(x), fourth=lambda x, y: 0xFF),
@@ -221,12 +229,17 @@ pictures = {
 }
 
 
+# Pictures that --any-bmp refuses too, checked with it and without (no hint then).
+refused_by_any = {'compressed-other-depth.bmp', 'sixteen-bit.bmp'}
+
 # The 24-bit twins of the pictures that --any-bmp reads: the output must be the twin's.
 twins = {
     'any-32-rgb.bmp': 'width-5.bmp',
     'any-32-masks.bmp': 'colours-16.bmp',
     'any-32-alpha.bmp': 'colours-17.bmp',
     'any-32-rgba-opaque.bmp': 'colours-17.bmp',
+    'any-52-masks.bmp': 'colours-16.bmp',
+    'any-56-alpha.bmp': 'colours-17.bmp',
     'any-8.bmp': 'colours-256.bmp',
     'any-4.bmp': 'width-7.bmp',
     'any-1.bmp': bmp(13, 3, lambda x, y: [(255, 255, 255), (0, 0, 0)][(3 * x + y) % 2]),
@@ -294,7 +307,7 @@ def twin_output(name, options):
 
 for name in sorted(pictures):
     # A picture of another depth without --any-bmp, and then with it.
-    for options in [''] + ['--any-bmp ' + o if o else '--any-bmp' for o in OPTIONS] if name.startswith(('any-', 'compressed-')) else OPTIONS:
+    for options in [''] + ['--any-bmp ' + o if o else '--any-bmp' for o in OPTIONS] if name.startswith('any-') or name in refused_by_any else OPTIONS:
         run = subprocess.run([cli, *options.split(), '--dest', '-', name], cwd=folder, capture_output=True)
         if run.returncode == 0:
             source = pictures[name]

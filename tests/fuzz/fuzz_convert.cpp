@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QVector>
 #include <QtEndian>
 
 #include <cstdint>
@@ -99,6 +100,47 @@ const uchar *sourcePixel(const QByteArray &source, qint64 x, qint64 storedRow, u
     return colour;
 }
 
+// The palette indexes of a run-length encoded source (compression 1 for 8
+// bits, 2 for 4), stored row after stored row, -1 where the data defines none:
+// the format's own reading, as plain as it can be written.
+QVector<int> runLengthIndexes(const QByteArray &source, qint64 width, qint64 rows, int bits)
+{
+    QVector<int> indexes(qsizetype(width * rows), -1);
+    const auto *data = reinterpret_cast<const uchar *>(source.constData());
+    const qint64 end = source.size();
+    qint64 at = field32(source, 10), x = 0, y = 0;
+    const auto put = [&](int index) {
+        if (x < width && y < rows)
+            indexes[qsizetype(y * width + x)] = index;
+        ++x;
+    };
+    while (at + 1 < end && y < rows) {
+        const int count = data[at], value = data[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (int i = 0; i < count; ++i)
+                put(bits == 8 ? value : i % 2 ? value & 15 : value >> 4);
+        } else if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (at + 1 >= end)
+                break;
+            x += data[at];
+            y += data[at + 1];
+            at += 2;
+        } else {
+            const qint64 bytes = bits == 8 ? value : (value + 1) / 2;
+            for (int i = 0; i < value && at + (bits == 8 ? i : i / 2) < end; ++i)
+                put(bits == 8 ? data[at + i] : i % 2 ? data[at + i / 2] & 15 : data[at + i / 2] >> 4);
+            at += bytes + bytes % 2;
+        }
+    }
+    return indexes;
+}
+
 // Decodes the output and compares each pixel with the source's.
 void checkOutput(const QByteArray &source, const QByteArray &output, bool fourBitAllowed)
 {
@@ -123,12 +165,18 @@ void checkOutput(const QByteArray &source, const QByteArray &output, bool fourBi
     const auto *palette = reinterpret_cast<const uchar *>(output.constData()) + 54;
     const auto *pixels = reinterpret_cast<const uchar *>(output.constData()) + 54 + 4 * entries;
     uchar colour[3];
+    const int sourceBits = field16(source, 28);
+    const bool runLength = (sourceBits == 8 && field32(source, 30) == 1) || (sourceBits == 4 && field32(source, 30) == 2);
+    const QVector<int> indexes = runLength ? runLengthIndexes(source, width, rows, sourceBits) : QVector<int>();
+    const auto *sourcePalette = reinterpret_cast<const uchar *>(source.constData()) + 14 + field32(source, 14);
     for (qint64 y = 0; y < rows; ++y) {   // output rows, bottom first
         const qint64 storedRow = storedHeight < 0 ? rows - 1 - y : y;
         for (qint64 x = 0; x < width; ++x) {
             const uchar packed = pixels[y * outputRow + (bits == 8 ? x : x / 2)];
             const int index = bits == 8 ? packed : (x % 2 ? packed & 0x0F : packed >> 4);
-            const uchar *want = sourcePixel(source, x, storedRow, colour);
+            const int sourceIndex = runLength ? indexes[qsizetype(storedRow * width + x)] : 0;
+            check(sourceIndex >= 0, "an undefined pixel converted");
+            const uchar *want = runLength ? sourcePalette + 4 * sourceIndex : sourcePixel(source, x, storedRow, colour);
             const uchar *got = palette + 4 * index;
             check(got[0] == want[0] && got[1] == want[1] && got[2] == want[2] && got[3] == 0, "pixel colour");
         }

@@ -111,6 +111,7 @@ enum class Failure {
     BadPalette,              // a palette larger than its bits allow, or running into the pixels
     UndefinedPixel,          // a run-length encoded picture's pixel that its data skips or never reaches
     RunPastRow,              // a run-length encoded picture's run that goes past its row's end
+    SixteenBit,              // 16 bits per pixel, where any BMP is accepted: no single 24-bit form
     Interrupted,             // the program is ending; nothing is reported
 };
 
