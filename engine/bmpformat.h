@@ -90,10 +90,17 @@ inline constexpr Field importantColours{50, 4};
 
 namespace field {
 inline constexpr Field colourSpaceType{70, 4};
+// OS/2's first header: 16-bit width and height.
+inline constexpr Field coreWidth{18, 2};
+inline constexpr Field coreHeight{20, 2};
+inline constexpr Field coreBitsPerPixel{24, 2};
 } // namespace field
 
 inline constexpr std::int64_t kFileHeaderSize = 14;
 inline constexpr std::int64_t kInfoHeaderSize = 40;
+inline constexpr std::int64_t kCoreInfoHeaderSize = 12;      // OS/2's first
+inline constexpr std::int64_t kOs2ShortInfoHeaderSize = 16;  // OS/2's second, up to the bit count
+inline constexpr std::int64_t kOs2InfoHeaderSize = 64;       // OS/2's second, whole
 inline constexpr std::int64_t kMasksInfoHeaderSize = 52;
 inline constexpr std::int64_t kAlphaMaskInfoHeaderSize = 56;
 inline constexpr std::int64_t kVersion4InfoHeaderSize = 108;

@@ -68,6 +68,12 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
     // The 40-byte header with the colour masks in it (52 bytes), and the
     // alpha mask too (56), as editors write it without colour space information.
     const bool withMasks = infoHeaderSize == bmp::kMasksInfoHeaderSize || infoHeaderSize == bmp::kAlphaMaskInfoHeaderSize;
+    // OS/2's headers: the first one's sizes are 16-bit and its palette
+    // entries 3 bytes; the second's (16 or 64 bytes) lay their fields out as
+    // the 40-byte header does, the shorter one ending after the bit count.
+    const bool core = infoHeaderSize == bmp::kCoreInfoHeaderSize;
+    const bool os2 = infoHeaderSize == bmp::kOs2ShortInfoHeaderSize || infoHeaderSize == bmp::kOs2InfoHeaderSize;
+    const bmp::Field bitsField = core ? bmp::field::coreBitsPerPixel : bmp::field::bitsPerPixel;
     // A 32-bit or palettized picture that any BMP's reading would take, for
     // the refusals without it.
     const auto readableAsAnyBmp = [&] {
@@ -87,19 +93,23 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
         return WordToNumber(read(bmp::field::bitsPerPixel)) == 24 && DWordToNumber(read(bmp::field::compression)) == 0
                && (type == bmp::kColourSpaceSrgb || type == bmp::kColourSpaceWindows);
     };
-    if (infoHeaderSize != bmp::kInfoHeaderSize && !(newer && newerHeaders) && !(withMasks && anyBmp)) {
+    if (infoHeaderSize != bmp::kInfoHeaderSize && !(newer && newerHeaders) && !((withMasks || core || os2) && anyBmp)) {
         Problem problem{Failure::HeaderSizeMismatch, 0, 0, {}, infoHeaderSize};
-        problem.readableAsAnyBmp = (newer || withMasks) && readableAsAnyBmp();
+        problem.readableAsAnyBmp = (newer || withMasks || infoHeaderSize == bmp::kOs2InfoHeaderSize) && readableAsAnyBmp();
+        if ((core || infoHeaderSize == bmp::kOs2ShortInfoHeaderSize) && holds(bitsField)) {
+            const int bits = WordToNumber(read(bitsField));
+            problem.readableAsAnyBmp = bits == 1 || bits == 4 || bits == 8 || bits == 24;
+        }
         problem.readableWithNewerHeader = readableWithNewerHeader();
         return problem;
     }
     const std::int64_t headerSize = bmp::kFileHeaderSize + infoHeaderSize;
 
-    if (!holds(bmp::field::bitsPerPixel))
+    if (!holds(bitsField))
         return missing(Failure::Truncated);
-    const std::int32_t width = DWordToNumber(read(bmp::field::width));
-    const std::int32_t height = DWordToNumber(read(bmp::field::height));
-    const int bits = WordToNumber(read(bmp::field::bitsPerPixel));
+    const std::int32_t width = core ? WordToNumber(read(bmp::field::coreWidth)) : DWordToNumber(read(bmp::field::width));
+    const std::int32_t height = core ? WordToNumber(read(bmp::field::coreHeight)) : DWordToNumber(read(bmp::field::height));
+    const int bits = WordToNumber(read(bitsField));
     const bool otherDepth = bits == 1 || bits == 4 || bits == 8 || bits == 32;
     // Sixteen bits hold 5 or 6 bits a colour, which 24-bit colours can
     // widen in more than one way: no output would be the picture's only twin.
@@ -114,9 +124,12 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
     // From here on every test needs the whole header.
     if (!holds({0, headerSize}))
         return missing(Failure::Truncated);
-    const std::int32_t compression = DWordToNumber(read(bmp::field::compression));
+    // The shorter OS/2 headers hold no compression: none. For OS/2, 3 is a
+    // compression of its own, not colour masks.
+    const bool shortHeader = core || infoHeaderSize == bmp::kOs2ShortInfoHeaderSize;
+    const std::int32_t compression = shortHeader ? 0 : DWordToNumber(read(bmp::field::compression));
     header.runLength = anyBmp && ((bits == 8 && compression == 1) || (bits == 4 && compression == 2));
-    if (compression != 0 && !(bits == 32 && compression == 3) && !header.runLength)
+    if (compression != 0 && !(bits == 32 && compression == 3 && !os2) && !header.runLength)
         return {Failure::Compressed};
     if (header.runLength)
         header.runLengthBytes = std::uint32_t(DWordToNumber(read(bmp::field::imageSize)));
@@ -155,17 +168,22 @@ Problem ReadSourceHeader(ByteSource &source, SourceHeader &header, bool newerHea
         header.fourthByteMayBeAlpha = true;
     } else if (bits <= 8) {
         const std::int64_t most = std::int64_t(1) << bits;
-        const std::int64_t used = std::uint32_t(DWordToNumber(read(bmp::field::coloursUsed)));
-        const std::int64_t entries = used == 0 ? most : used;
+        // OS/2's first header gives no count, and writers leave out entries
+        // no pixel uses: its palette is what fits before the pixels.
+        const std::int64_t entrySize = core ? 3 : 4;
+        const std::int64_t used = shortHeader ? 0 : std::uint32_t(DWordToNumber(read(bmp::field::coloursUsed)));
+        const std::int64_t entries = core && pixelDataOffset >= headerEnd ? std::min(most, (pixelDataOffset - headerEnd) / 3)
+                                     : used == 0                         ? most
+                                                                         : used;
         // A pixel data offset inside the headers is that offset's fault, found below.
-        if (entries > most || (pixelDataOffset >= headerEnd && headerEnd + 4 * entries > pixelDataOffset))
+        if (entries > most || (pixelDataOffset >= headerEnd && headerEnd + entrySize * entries > pixelDataOffset))
             return {Failure::BadPalette};
-        const bmp::Field palette{headerEnd, 4 * entries};
+        const bmp::Field palette{headerEnd, entrySize * entries};
         if (!holds(palette))
             return missing(Failure::Truncated);
         header.palette.resize(size_t(entries));
         for (std::int64_t k = 0; k < entries; ++k) {
-            const std::string_view entry = read({palette.offset + 4 * k, 4});
+            const std::string_view entry = read({palette.offset + entrySize * k, 3});
             header.palette[size_t(k)] = {std::uint8_t(entry[0]), std::uint8_t(entry[1]), std::uint8_t(entry[2])};
         }
         headerEnd = palette.end();

@@ -131,6 +131,41 @@ def rle(width, height, index, palette, bits, pad=False, damage=lambda rows: rows
     return b'BM' + struct.pack('<IHHI', 54 + len(table) + len(data), 0, 0, 54 + len(table)) + info + table + data
 
 
+def os2(width, height, pixel, bits=24, palette=(), header=12, compression=0):
+    """A bitmap with one of OS/2's headers: 12 bytes (16-bit sizes, 3-byte
+    palette entries, as ImageMagick's BMP2 and ppmtobmp -os2 write), 16 (the
+    40-byte layout up to the bit count) or 64. pixel(x, y) is a colour for 24
+    bits, else an index into the palette."""
+    row_bytes = (width * bits + 31) // 32 * 4
+    rows = []
+    for stored in range(height):
+        y = height - 1 - stored
+        row = bytearray(row_bytes)
+        for x in range(width):
+            if bits == 24:
+                row[3 * x:3 * x + 3] = bytes(pixel(x, y))
+            else:
+                row[x * bits // 8] |= pixel(x, y) << (8 - bits - x * bits % 8)
+        rows.append(bytes(row))
+    if header == 12:
+        info = struct.pack('<IHHHH', 12, width, height, 1, bits)
+    else:
+        info = struct.pack('<IiiHH', header, width, height, 1, bits) + (struct.pack('<I', compression) if header > 16 else b'')
+    info += b'\0' * (header - len(info))
+    table = b''.join(bytes(entry) + b'\0' * (header != 12) for entry in palette)
+    start = 14 + len(info) + len(table)
+    data = b''.join(rows)
+    return b'BM' + struct.pack('<IHHI', start + len(data), 0, 0, start) + info + table + data
+
+
+def with_header(picture, size):
+    """A picture with a 40-byte header given a longer one, its fields as they were and zeros after them."""
+    file_size, offset = struct.unpack_from('<I', picture, 2)[0], struct.unpack_from('<I', picture, 10)[0]
+    grown = size - 40
+    return (b'BM' + struct.pack('<IHHI', file_size + grown, 0, 0, offset + grown) + struct.pack('<I', size) + picture[18:54]
+            + b'\0' * grown + picture[54:])
+
+
 def with_offset(picture, offset):
     """The picture with another pixel data offset, and nothing moved."""
     return picture[:10] + struct.pack('<I', offset) + picture[14:]
@@ -193,6 +228,12 @@ pictures = {
     'any-56-alpha.bmp': bmp32(17, 1, lambda x, y: colour(x), masks=(0xFF, 0xFF00, 0xFF0000, 0xFF000000), header=56),
     'any-56-transparent.bmp': bmp32(17, 1, lambda x, y: colour(x), masks=(0xFF, 0xFF00, 0xFF0000, 0xFF000000), header=56,
                                     alpha=lambda x, y: 0 if x == 3 else 0xFF),
+    # OS/2's headers: the first with 16-bit sizes and 3-byte palette entries (only those used), the second.
+    'any-os2-24.bmp': os2(5, 3, lambda x, y: colour(x + 5 * y)),
+    'any-os2-8.bmp': os2(6, 2, lambda x, y: (x + y) % 5, 8, [colour(n) for n in range(5)]),
+    'any-os2-16-4.bmp': os2(7, 3, lambda x, y: (x + 2 * y) % 16, 4, [colour(n) for n in range(16)], header=16),
+    'any-os2-64-rle8.bmp': with_header(rle(11, 4, lambda x, y: (x // 4 + y) if x % 5 else 9 + x + y, [colour(n) for n in range(25)], 8), 64),
+    'os2-huffman.bmp': os2(8, 2, lambda x, y: x % 2, 1, [(0, 0, 0), (255, 255, 255)], header=64, compression=3),
     # 16 bits per pixel: refused, with its reason, and no hint.
     'sixteen-bit.bmp': bmp(4, 2, lambda x, y: colour(x), bits=16),
     # Alpha in the fourth bytes, as Pillow's RGBA and ImageMagick's BMP3 with alpha save it.
@@ -230,7 +271,7 @@ pictures = {
 
 
 # Pictures that --any-bmp refuses too, checked with it and without (no hint then).
-refused_by_any = {'compressed-other-depth.bmp', 'sixteen-bit.bmp'}
+refused_by_any = {'compressed-other-depth.bmp', 'os2-huffman.bmp', 'sixteen-bit.bmp'}
 
 # The 24-bit twins of the pictures that --any-bmp reads: the output must be the twin's.
 twins = {
@@ -239,6 +280,10 @@ twins = {
     'any-32-alpha.bmp': 'colours-17.bmp',
     'any-32-rgba-opaque.bmp': 'colours-17.bmp',
     'any-52-masks.bmp': 'colours-16.bmp',
+    'any-os2-24.bmp': bmp(5, 3, lambda x, y: colour(x + 5 * y)),
+    'any-os2-8.bmp': bmp(6, 2, lambda x, y: colour((x + y) % 5)),
+    'any-os2-16-4.bmp': bmp(7, 3, lambda x, y: colour((x + 2 * y) % 16)),
+    'any-os2-64-rle8.bmp': bmp(11, 4, lambda x, y: colour((x // 4 + y) if x % 5 else 9 + x + y)),
     'any-56-alpha.bmp': 'colours-17.bmp',
     'any-8.bmp': 'colours-256.bmp',
     'any-4.bmp': 'width-7.bmp',
