@@ -112,9 +112,10 @@ private:
 class WorkerHost final : public ConversionHost
 {
 public:
-    WorkerHost(bool fourBit, PalettePlacement placement) : fourBit_(fourBit), placement_(placement) {}
+    WorkerHost(bool fourBit, PalettePlacement placement, bool anyBmp) : fourBit_(fourBit), placement_(placement), anyBmp_(anyBmp) {}
 
     bool fourBitWanted() const override { return fourBit_; }
+    bool anyBmpAccepted() const override { return anyBmp_; }
     PalettePlacement palettePlacement() const override { return placement_; }
     void showProgress(const Progress &progress) override
     {
@@ -131,12 +132,14 @@ public:
 private:
     bool fourBit_;
     PalettePlacement placement_;
+    bool anyBmp_;
 };
 
 struct Conversion
 {
     Prepared picture;
     std::string errorLine;
+    bool readableAsAnyBmp = false;   // refused, yet a picture the reading of any BMP takes
 };
 
 Conversion conversion;
@@ -146,16 +149,18 @@ Conversion conversion;
 extern "C" {
 
 // Converts the source of `size` bytes that ReadSourceAt reads; `name` is what
-// the error line calls it; `placement` is "none", "dos" or "boot". Returns 1
-// when the output is ready, 0 when the file was refused and 2 when the page
-// stopped it (error_line() says why).
-EMSCRIPTEN_KEEPALIVE int convert(const char *name, double size, int fourBit, const char *placement)
+// the error line calls it; `placement` is "none", "dos" or "boot"; `anyBmp`
+// also reads 32-bit, palettized and compressed pictures. Returns 1 when the
+// output is ready, 0 when the file was refused and 2 when the page stopped it
+// (error_line() says why, readable_as_any_bmp() whether `anyBmp` would read it).
+EMSCRIPTEN_KEEPALIVE int convert(const char *name, double size, int fourBit, const char *placement, int anyBmp)
 {
     conversion = Conversion{};
-    WorkerHost host(fourBit != 0, PlacementNamed(placement).value_or(PalettePlacement::BootScreen));
+    WorkerHost host(fourBit != 0, PlacementNamed(placement).value_or(PalettePlacement::BootScreen), anyBmp != 0);
     WorkerSource source{std::int64_t(size)};
     if (const Problem problem = PrepareSource(source, conversion.picture, host)) {
         conversion.errorLine = FailureLine(problem, name, {});
+        conversion.readableAsAnyBmp = problem.readableAsAnyBmp;
         return problem.failure == Failure::Aborted ? 2 : 0;
     }
     // The picture is written once, so its rows may be renumbered where they are.
@@ -166,6 +171,11 @@ EMSCRIPTEN_KEEPALIVE int convert(const char *name, double size, int fourBit, con
 EMSCRIPTEN_KEEPALIVE const char *error_line()
 {
     return conversion.errorLine.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int readable_as_any_bmp()
+{
+    return conversion.readableAsAnyBmp ? 1 : 0;
 }
 
 // The line of a file that exhausted the engine's memory, asked for before

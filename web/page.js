@@ -8,6 +8,7 @@ function startPage(workerFunction, zipWorkerFunction) {
     let running = null;      // {queue, total, done, converted, refused, aborted, current, abortRequested, lastSaid}
     let zipping = null;      // {worker, count}
     let nextId = 1;
+    let anyBmpHinted = false; // the hint naming "Also read ..." has been shown
     // A screen reader is told of a run's progress at most this often.
     const kSayEvery = 5000;
 
@@ -27,7 +28,7 @@ function startPage(workerFunction, zipWorkerFunction) {
     }
 
     function options() {
-        return { fourBit: $('fourBit').checked,
+        return { fourBit: $('fourBit').checked, anyBmp: $('anyBmp').checked,
                  placement: document.querySelector('input[name=placement]:checked').value };
     }
 
@@ -152,7 +153,7 @@ function startPage(workerFunction, zipWorkerFunction) {
 
     function setControls() {
         const busy = !!running;
-        for (const id of ['convert', 'clear', 'chooseFiles', 'chooseFolder', 'fourBit'])
+        for (const id of ['convert', 'clear', 'chooseFiles', 'chooseFolder', 'fourBit', 'anyBmp'])
             $(id).disabled = busy;
         $('abort').disabled = !busy;
         $('downloadAll').disabled = busy || !!zipping || !files.some(function (entry) { return entry.blob; });
@@ -262,6 +263,12 @@ function startPage(workerFunction, zipWorkerFunction) {
             else
                 ++running.refused;
             appendError(message.error);
+            // The first picture the other reading would take is followed by the way through, once a page.
+            if (message.anyBmp && !anyBmpHinted) {
+                anyBmpHinted = true;
+                appendError('Hint: "' + $('anyBmp').parentNode.textContent.trim() + '" converts 32-bit and palettized '
+                            + 'pictures when nothing would be lost.');
+            }
         } else {
             entry.blob = message.blob;
             entry.url = URL.createObjectURL(message.blob);

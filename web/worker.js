@@ -9,6 +9,7 @@
 // gives them at once from what was read already, or undefined. The output's parts, views into the
 // engine's memory where they can be, are given to `makeOutput(parts)` before
 // that memory is released. Promises {output, colours, bits} or {error}, with
+// aborted, anyBmp (the reading of any BMP would take the picture), and
 // engineSpent when the engine cannot be used again.
 async function convertSource(engine, name, size, readAt, options, onProgress, makeOutput) {
     engine['readSource'] = readAt;
@@ -23,13 +24,13 @@ async function convertSource(engine, name, size, readAt, options, onProgress, ma
     const memoryLine = engine.ccall('memory_line', 'string', ['string'], [name]);
     let ready;
     try {
-        ready = await engine.ccall('convert', 'number', ['string', 'number', 'number', 'string'],
-                                   [name, size, options.fourBit ? 1 : 0, options.placement], { async: true });
+        ready = await engine.ccall('convert', 'number', ['string', 'number', 'number', 'string', 'number'],
+                                   [name, size, options.fourBit ? 1 : 0, options.placement, options.anyBmp ? 1 : 0], { async: true });
     } catch (error) {
         return { error: memoryLine, engineSpent: true };
     }
     if (ready !== 1)
-        return { error: engine.UTF8ToString(engine._error_line()), aborted: ready === 2 };
+        return { error: engine.UTF8ToString(engine._error_line()), aborted: ready === 2, anyBmp: engine._readable_as_any_bmp() === 1 };
     const result = { colours: engine._colour_count(), bits: engine._bits_per_pixel() };
     const parts = [];
     engine['onPart'] = function (at, length, stays) {
@@ -288,6 +289,7 @@ function startWorker(scope, createEngine) {
             if (result.error !== undefined) {
                 message.error = result.error;
                 message.aborted = result.aborted;
+                message.anyBmp = result.anyBmp;
             } else {
                 message.blob = result.output;
                 message.colours = result.colours;

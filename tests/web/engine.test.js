@@ -33,13 +33,12 @@ async function checkCases(engine, failures) {
     const rows = fs.readFileSync(path.join(cases, 'cases.tsv'), 'utf8').split('\n')
         .filter((line) => line && !line.startsWith('#')).map((line) => line.split('\t'));
     for (const [picture, options, expected] of rows) {
-        // The page reads 24-bit pictures only, as the window does.
-        if (options.includes('--any-bmp'))
-            continue;
+        // --any-bmp is the page's "Also read 32-bit, palettized and compressed BMPs".
         const bytes = fs.readFileSync(path.join(cases, picture));
         const placement = /--placement (\w+)/.exec(options);
         const result = await api.convertSource(engine, picture, bytes.length, (at, count) => bytes.subarray(at, at + count),
-                                               { fourBit: !options.includes('--no-four-bit'), placement: placement ? placement[1] : 'boot' },
+                                               { fourBit: !options.includes('--no-four-bit'), placement: placement ? placement[1] : 'boot',
+                                                 anyBmp: options.includes('--any-bmp') },
                                                null, (parts) => Buffer.concat(parts));
         const got = result.error !== undefined ? result.error
             : 'sha256 ' + crypto.createHash('sha256').update(result.output).digest('hex');

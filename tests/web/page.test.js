@@ -230,6 +230,8 @@ async function convertInPage(options, abortAt) {
     };
     if ($('fourBit').checked !== options.fourBit)
         $('fourBit').click();
+    if ($('anyBmp').checked !== !!options.anyBmp)
+        $('anyBmp').click();
     document.querySelector(`input[name=placement][value=${options.placement}]`).click();
     const first = document.querySelector('#files tr:not(#empty) .progress');
     if (abortAt)
@@ -261,7 +263,7 @@ async function convertInPage(options, abortAt) {
     } finally {
         HTMLAnchorElement.prototype.click = click;
     }
-    return { rows: shown, zip: zip && await base64(zip), status: $('status').textContent };
+    return { rows: shown, zip: zip && await base64(zip), status: $('status').textContent, errors: $('errors').textContent };
 }
 
 // What the page must do in every browser, opened from disk: the reviewed
@@ -284,15 +286,24 @@ async function inEveryBrowser(browser) {
             const ran = await driver.run(convertInPage, options, abortAt || null);
             for (const row of ran.rows)
                 row.bytes = row.bytes && Buffer.from(row.bytes, 'base64');
-            return { status: ran.status, rows: ran.rows, zip: ran.zip ? fflate.unzipSync(Buffer.from(ran.zip, 'base64')) : {} };
+            return { status: ran.status, rows: ran.rows, errors: ran.errors,
+                     zip: ran.zip ? fflate.unzipSync(Buffer.from(ran.zip, 'base64')) : {} };
         };
         let compared = 0;
-        for (const fourBit of [true, false]) {
+        // "Also read 32-bit, palettized and compressed BMPs" is the command line's --any-bmp; the
+        // first refusal it would have read is followed by a hint naming it, once a page.
+        const hint = 'Hint: "Also read 32-bit, palettized and compressed BMPs" converts 32-bit and palettized pictures '
+                     + 'when nothing would be lost.';
+        for (const anyBmp of [false, true]) for (const fourBit of [true, false]) {
             for (const placement of ['boot', 'dos', 'none']) {
-                const flags = [fourBit ? '' : '--no-four-bit', placement === 'boot' ? '' : `--placement ${placement}`]
+                const flags = [anyBmp ? '--any-bmp' : '', fourBit ? '' : '--no-four-bit', placement === 'boot' ? '' : `--placement ${placement}`]
                     .filter(Boolean).join(' ');
                 const pictures = [...expected.keys()].filter((key) => key.endsWith('\t' + flags)).map((key) => key.split('\t')[0]);
-                const { rows: shown } = await run([pictures.map((picture) => path.join(cases, picture))], { fourBit, placement });
+                const { rows: shown, errors } = await run([pictures.map((picture) => path.join(cases, picture))], { fourBit, placement, anyBmp });
+                const hints = errors.split('\n').filter((line) => line.startsWith('Hint:'));
+                const first = !anyBmp && fourBit && placement === 'boot';
+                if (JSON.stringify(hints) !== JSON.stringify(first ? [hint] : []))
+                    fail(`'${flags}': hints ${JSON.stringify(hints)}`);
                 for (const [i, row] of shown.entries()) {
                     const got = row.bytes ? 'sha256 ' + crypto.createHash('sha256').update(row.bytes).digest('hex') : row.error;
                     const wanted = expected.get(`${pictures[i]}\t${flags}`);
@@ -302,7 +313,7 @@ async function inEveryBrowser(browser) {
                 }
             }
         }
-        if (compared !== expected.size - [...expected.keys()].filter((key) => key.includes('--any-bmp')).length)
+        if (compared !== expected.size)
             fail(`${compared} of the reviewed cases came out as they should`);
         const [large, next] = (await run([[path.join(work, 'large.bmp'), path.join(work, 'eight bit.bmp')]],
                                          { fourBit: true, placement: 'boot' }, '1 %')).rows;
