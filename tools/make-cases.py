@@ -8,7 +8,9 @@ every output must hold exactly the source's pixels, at 4 bits only for at most
 16 colours with four-bit output on, and with the two darkest colours at
 indexes 0 and 1 as the placement says. Refusals are written as their lines
 (the first line: a hint may follow), with {} for the file's name; they are
-read over by hand before a commit.
+read over by hand before a commit. Some pictures are written by ImageMagick and
+netpbm themselves (tools/setup.sh installs both), each checked against its
+24-bit twin.
 
     python3 tools/make-cases.py build/cli/bmp24to8-cli
 """
@@ -270,6 +272,36 @@ pictures = {
 }
 
 
+def written_by(command, width, height, pixel):
+    """The picture a tool writes from a PPM of pixel(x, y) (blue, green, red) on its standard input."""
+    ppm = b'P6 %d %d 255\n' % (width, height) + b''.join(bytes(reversed(pixel(x, y))) for y in range(height) for x in range(width))
+    return subprocess.run(command, input=ppm, capture_output=True, check=True).stdout
+
+
+def few(x, y):
+    return colour(x + 6 * y)
+
+
+# What ImageMagick and netpbm write by default or on request, each the twin of
+# the same 24-bit picture: ImageMagick's default 8-bit BMP (run-length
+# encoded, newer header), its BMP3 and BMP2 (OS/2) forms and its RGBA with a
+# transparent pixel; netpbm's OS/2 and Windows forms of 8, 4 and 1 bits.
+tools = {
+    'any-im-default-8.bmp': ['convert', 'ppm:-', '-type', 'Palette', '-compress', 'RLE', 'BMP:-'],
+    'any-im-bmp3-rle8.bmp': ['convert', 'ppm:-', '-type', 'Palette', '-compress', 'RLE', 'BMP3:-'],
+    'any-im-bmp2.bmp': ['convert', 'ppm:-', '-type', 'Palette', 'BMP2:-'],
+    'any-im-rgba.bmp': ['convert', 'ppm:-', '-alpha', 'set', '-fill', 'rgba(0,0,0,0.5)', '-draw', 'color 2,1 replace',
+                        '-define', 'bmp3:alpha=true', 'BMP3:-'],
+    'any-netpbm-os2.bmp': ['ppmtobmp', '-os2'],
+    'any-netpbm-8.bmp': ['ppmtobmp', '-windows', '-bpp', '8'],
+    'any-netpbm-4.bmp': ['ppmtobmp', '-windows', '-bpp', '4'],
+}
+for name, command in tools.items():
+    sixteen = name.endswith('-4.bmp')
+    pictures[name] = written_by(command, 6, 4 if not sixteen else 2, few if not sixteen else lambda x, y: colour(x + 6 * y) if y else colour(15))
+pictures['any-netpbm-1.bmp'] = written_by(['ppmtobmp', '-windows', '-bpp', '1'], 9, 3,
+                                          lambda x, y: (255, 255, 255) if (x + y) % 3 else (0, 0, 0))
+
 # Pictures that --any-bmp refuses too, checked with it and without (no hint then).
 refused_by_any = {'compressed-other-depth.bmp', 'os2-huffman.bmp', 'sixteen-bit.bmp'}
 
@@ -281,6 +313,13 @@ twins = {
     'any-32-rgba-opaque.bmp': 'colours-17.bmp',
     'any-52-masks.bmp': 'colours-16.bmp',
     'any-os2-24.bmp': bmp(5, 3, lambda x, y: colour(x + 5 * y)),
+    'any-im-default-8.bmp': bmp(6, 4, few),
+    'any-im-bmp3-rle8.bmp': bmp(6, 4, few),
+    'any-im-bmp2.bmp': bmp(6, 4, few),
+    'any-netpbm-os2.bmp': bmp(6, 4, few),
+    'any-netpbm-8.bmp': bmp(6, 4, few),
+    'any-netpbm-4.bmp': bmp(6, 2, lambda x, y: colour(x + 6 * y) if y else colour(15)),
+    'any-netpbm-1.bmp': bmp(9, 3, lambda x, y: (255, 255, 255) if (x + y) % 3 else (0, 0, 0)),
     'any-os2-8.bmp': bmp(6, 2, lambda x, y: colour((x + y) % 5)),
     'any-os2-16-4.bmp': bmp(7, 3, lambda x, y: colour((x + 2 * y) % 16)),
     'any-os2-64-rle8.bmp': bmp(11, 4, lambda x, y: colour((x // 4 + y) if x % 5 else 9 + x + y)),
