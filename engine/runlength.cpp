@@ -22,8 +22,9 @@ Failure RunLengthRows::next(const std::uint8_t *&row, std::int64_t &stoppedAt, b
     if (skipped_)
         return stop(Failure::UndefinedPixel);
     while (!(last && column >= width_)) {
+        // Only a row's start can find the picture ended: every later pixel is undefined.
         if (ended_)
-            return column >= width_ ? Failure::None : stop(Failure::UndefinedPixel);
+            return stop(Failure::UndefinedPixel);
         const std::uint8_t *got = reader_.take(2);
         if (!got)
             return stop(reader_.failure());
