@@ -213,9 +213,17 @@ Problem SizeProblem(const SourceHeader &header, std::int64_t fileSize)
         return {};
     if (header.pixelDataOffset > fileSize)
         return {Failure::BadPixelDataOffset};
+    // Run-length encoded data has no size of its own: its decoding finds
+    // where it ends. Still, each row takes at least two bytes for every 255
+    // pixels, so a file too short for that is refused before any memory is
+    // taken for the pixels.
+    if (header.runLength) {
+        if (header.pixelDataOffset + header.rows * ((std::int64_t(header.width) + 254) / 255) * 2 > fileSize)
+            return {Failure::Truncated};
+        return {};
+    }
     // Bounded by the dimension test: rows x row bytes stays far below 2^63.
-    // Run-length encoded data has no size of its own: its decoding finds where it ends.
-    if (header.rows > 0 && header.width > 0 && !header.runLength) {
+    if (header.rows > 0 && header.width > 0) {
         const std::int64_t lastPixelEnd = header.pixelDataOffset + (header.rows - 1) * bmp::storedRowBytes(header.width, header.bitsPerPixel)
                                           + bmp::rowDataBytes(header.width, header.bitsPerPixel);
         if (lastPixelEnd > fileSize)
