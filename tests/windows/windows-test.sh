@@ -289,6 +289,13 @@ for control in Command1 Command2 Command3 Check1; do
     check "$control's tool tip: $(driver tip "$control")" [ "$(driver tip "$control")" = "tip: ok" ]
 done
 driver close; ended
+# The drive list has the keyboard at start: Home chooses the first drive, End the last.
+start "$work/shown" && focused
+xdotool key Home && settled "*#folder: C:\\\\#*#drive: c:#*"
+check "a drive chosen from the keyboard: $shown" matches "$shown" "*#folder: C:\\\\#*#drive: c:#*"
+xdotool key End && settled "*#folder: Z:\\\\#*#drive: z:#*"
+check "the drive chosen back: $shown" matches "$shown" "*#folder: Z:\\\\#*#drive: z:#*"
+driver close; ended
 
 # A long run: clicked, then Abort from the keyboard (the focus leaves the
 # disabled command for the next control); then closed with Alt+F4 while it runs.
