@@ -76,18 +76,29 @@ def bmp32(width, height, pixel, masks=None, header=40, alpha=lambda x, y: 255, f
     return b'BM' + struct.pack('<IHHI', 14 + len(info) + len(data), 0, 0, 14 + len(info)) + info + data
 
 
-def palettized(width, height, index, palette, bits, used=None, offset=None):
-    """A bitmap of 1, 4 or 8 bits per pixel: index(x, y) into the palette's
-    (blue, green, red) entries, "colours used" as given (the palette's length
-    unless told)."""
+def stored_rows(width, height, bits, value):
+    """The rows as stored, bottom first, of value(x, y): a colour (blue, green,
+    red) at 24 bits, else a palette index, the leftmost in the highest bits."""
     row_bytes = (width * bits + 31) // 32 * 4
     rows = []
     for stored in range(height):
         y = height - 1 - stored
         row = bytearray(row_bytes)
         for x in range(width):
-            row[x * bits // 8] |= index(x, y) << (8 - bits - x * bits % 8)
+            if bits == 24:
+                row[3 * x:3 * x + 3] = bytes(value(x, y))
+            else:
+                row[x * bits // 8] |= value(x, y) << (8 - bits - x * bits % 8)
         rows.append(bytes(row))
+    return rows
+
+
+def palettized(width, height, index, palette, bits, used=None, offset=None):
+    """A bitmap of 1, 4 or 8 bits per pixel: index(x, y) into the palette's
+    (blue, green, red) entries, "colours used" as given (the palette's length
+    unless told)."""
+    row_bytes = (width * bits + 31) // 32 * 4
+    rows = stored_rows(width, height, bits, index)
     table = b''.join(bytes(entry) + b'\0' for entry in palette)
     start = 54 + len(table) if offset is None else offset
     info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, bits, 0, row_bytes * height, 0, 0,
@@ -138,17 +149,7 @@ def os2(width, height, pixel, bits=24, palette=(), header=12, compression=0):
     palette entries, as ImageMagick's BMP2 and ppmtobmp -os2 write), 16 (the
     40-byte layout up to the bit count) or 64. pixel(x, y) is a colour for 24
     bits, else an index into the palette."""
-    row_bytes = (width * bits + 31) // 32 * 4
-    rows = []
-    for stored in range(height):
-        y = height - 1 - stored
-        row = bytearray(row_bytes)
-        for x in range(width):
-            if bits == 24:
-                row[3 * x:3 * x + 3] = bytes(pixel(x, y))
-            else:
-                row[x * bits // 8] |= pixel(x, y) << (8 - bits - x * bits % 8)
-        rows.append(bytes(row))
+    rows = stored_rows(width, height, bits, pixel)
     if header == 12:
         info = struct.pack('<IHHHH', 12, width, height, 1, bits)
     else:
