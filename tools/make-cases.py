@@ -8,9 +8,9 @@ every output must hold exactly the source's pixels, at 4 bits only for at most
 16 colours with four-bit output on, and with the two darkest colours at
 indexes 0 and 1 as the placement says. Refusals are written as their lines
 (the first line: a hint may follow), with {} for the file's name; they are
-read over by hand before a commit. Some pictures are written by ImageMagick and
-netpbm themselves (tools/setup.sh installs both), each checked against its
-24-bit twin.
+read over by hand before a commit. Some pictures are written by ImageMagick,
+Pillow and netpbm themselves (tools/setup.sh installs them), each checked
+against its 24-bit twin.
 
     python3 tools/make-cases.py build/cli/bmp24to8-cli
 """
@@ -288,16 +288,23 @@ def few(x, y):
     return colour(x + 6 * y)
 
 
+# Pillow (Debian's, for the system's Python) reading the PPM and saving it as BMP after `%s`.
+PILLOW = 'import sys\nfrom PIL import Image\nim = Image.open(sys.stdin.buffer)\n%s\nim.save(sys.stdout.buffer, "BMP")'
+
 # What ImageMagick and netpbm write by default or on request, each the twin of
 # the same 24-bit picture: ImageMagick's default 8-bit BMP (run-length
 # encoded, newer header), its BMP3 and BMP2 (OS/2) forms and its RGBA with a
-# transparent pixel; netpbm's OS/2 and Windows forms of 8, 4 and 1 bits.
+# transparent pixel; Pillow's RGBA (with and without a transparent pixel) and
+# palette forms; netpbm's OS/2 and Windows forms of 8, 4 and 1 bits.
 tools = {
     'any-im-default-8.bmp': ['convert', 'ppm:-', '-type', 'Palette', '-compress', 'RLE', 'BMP:-'],
     'any-im-bmp3-rle8.bmp': ['convert', 'ppm:-', '-type', 'Palette', '-compress', 'RLE', 'BMP3:-'],
     'any-im-bmp2.bmp': ['convert', 'ppm:-', '-type', 'Palette', 'BMP2:-'],
     'any-im-rgba.bmp': ['convert', 'ppm:-', '-alpha', 'set', '-fill', 'rgba(0,0,0,0.5)', '-draw', 'color 2,1 replace',
                         '-define', 'bmp3:alpha=true', 'BMP3:-'],
+    'any-pillow-rgba.bmp': ['/usr/bin/python3', '-c', PILLOW % "im = im.convert('RGBA'); im.putpixel((2, 1), (0, 0, 0, 0))"],
+    'any-pillow-rgba-opaque.bmp': ['/usr/bin/python3', '-c', PILLOW % "im = im.convert('RGBA')"],
+    'any-pillow-p.bmp': ['/usr/bin/python3', '-c', PILLOW % "im = im.convert('P', palette=Image.Palette.ADAPTIVE, colors=256)"],
     'any-netpbm-os2.bmp': ['ppmtobmp', '-os2'],
     'any-netpbm-8.bmp': ['ppmtobmp', '-windows', '-bpp', '8'],
     'any-netpbm-4.bmp': ['ppmtobmp', '-windows', '-bpp', '4'],
@@ -323,6 +330,8 @@ twins = {
     'any-im-bmp3-rle8.bmp': bmp(6, 4, few),
     'any-im-bmp2.bmp': bmp(6, 4, few),
     'any-netpbm-os2.bmp': bmp(6, 4, few),
+    'any-pillow-rgba-opaque.bmp': bmp(6, 4, few),
+    'any-pillow-p.bmp': bmp(6, 4, few),
     'any-netpbm-8.bmp': bmp(6, 4, few),
     'any-netpbm-4.bmp': bmp(6, 2, lambda x, y: colour(x + 6 * y) if y else colour(15)),
     'any-netpbm-1.bmp': bmp(9, 3, lambda x, y: (255, 255, 255) if (x + y) % 3 else (0, 0, 0)),

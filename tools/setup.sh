@@ -18,7 +18,7 @@ if [ "${1:-}" != window ]; then
     # checks, the web page's build and the three browser engines it is
     # tested in.
     packages+=(
-        xvfb xauth x11-apps x11-utils xcompmgr imagemagick netpbm openbox xdotool acl attr unzip
+        xvfb xauth x11-apps x11-utils xcompmgr imagemagick netpbm python3-pil openbox xdotool acl attr unzip
         g++-mingw-w64-x86-64-posix wine64 icoutils wixl msitools
         clang libclang-rt-14-dev
         appstream desktop-file-utils dpkg-dev lintian
