@@ -258,6 +258,8 @@ pictures = {
     'any-rle8.bmp': rle(11, 4, lambda x, y: (x // 4 + y) if x % 5 else 9 + x + y, [colour(n) for n in range(25)], 8),
     'any-rle8-padding.bmp': rle(5, 2, lambda x, y: x // 2 + 3 * y, [colour(n) for n in range(6)], 8, pad=True),
     'any-rle4.bmp': rle(7, 3, lambda x, y: (x + y) % 5 if x > 2 else 4, [colour(n) for n in (4, 3, 2, 1, 0)], 4),
+    # 4-bit absolute runs of 7 and 5 indexes: 4 and 3 bytes, the second padded to a whole word.
+    'any-rle4-absolute.bmp': rle(7, 2, lambda x, y: (x + y) % 7 if y or x < 5 else 6, [colour(n) for n in range(7)], 4),
     # A 4-bit run of two indexes taking turns, the first in the high nibble.
     'any-rle4-turns.bmp': rle(5, 1, lambda x, y: (1, 2)[x % 2], [colour(n) for n in range(3)], 4, damage=lambda rows: [b'\5\x12\0\0']),
     'any-rle8-skip.bmp': rle(5, 2, lambda x, y: x, [colour(n) for n in range(5)], 8,
@@ -345,6 +347,7 @@ twins = {
     'any-1.bmp': bmp(13, 3, lambda x, y: [(255, 255, 255), (0, 0, 0)][(3 * x + y) % 2]),
     'any-rle8.bmp': bmp(11, 4, lambda x, y: colour((x // 4 + y) if x % 5 else 9 + x + y)),
     'any-rle8-padding.bmp': bmp(5, 2, lambda x, y: colour(x // 2 + 3 * y)),
+    'any-rle4-absolute.bmp': bmp(7, 2, lambda x, y: colour((x + y) % 7 if y or x < 5 else 6)),
     'any-rle4-turns.bmp': bmp(5, 1, lambda x, y: colour((1, 2)[x % 2])),
     'any-rle4.bmp': bmp(7, 3, lambda x, y: colour((4, 3, 2, 1, 0)[(x + y) % 5 if x > 2 else 4])),
 }
