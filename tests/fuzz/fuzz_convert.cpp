@@ -71,13 +71,34 @@ int field16(const QByteArray &bytes, int offset)
     return qFromLittleEndian<quint16>(bytes.constData() + offset);
 }
 
+// A source's fields where its header puts them: OS/2's first header has
+// 16-bit sizes and 3-byte palette entries, and neither it nor OS/2's 16-byte
+// header has a compression field.
+struct Layout
+{
+    qint64 width;
+    qint64 height;
+    int bits;
+    qint64 compression;
+    int entrySize;
+};
+
+Layout layoutOf(const QByteArray &source)
+{
+    const qint64 size = field32(source, 14);
+    if (size == 12)
+        return {field16(source, 18), field16(source, 20), field16(source, 24), 0, 3};
+    return {field32(source, 18), field32(source, 22), field16(source, 28), size == 16 ? 0 : field32(source, 30), 4};
+}
+
 // The colour (blue, green, red) that a source that was converted stores at
 // (x, stored row): 24 bits as they are, 32 bits through its masks (blue,
 // green, red at bytes 0 to 2 without), fewer through its palette.
 const uchar *sourcePixel(const QByteArray &source, qint64 x, qint64 storedRow, uchar *colour)
 {
-    const int bits = field16(source, 28);
-    const qint64 width = field32(source, 18);
+    const Layout layout = layoutOf(source);
+    const int bits = layout.bits;
+    const qint64 width = layout.width;
     const qint64 rowBytes = (width * bits + 31) / 32 * 4;
     const auto *row = reinterpret_cast<const uchar *>(source.constData()) + field32(source, 10) + storedRow * rowBytes;
     if (bits == 24)
@@ -86,7 +107,7 @@ const uchar *sourcePixel(const QByteArray &source, qint64 x, qint64 storedRow, u
         const uchar *pixel = row + 4 * x;
         for (int channel = 0; channel < 3; ++channel) {
             // Red, green and blue masks at 54, 58 and 62 for bit fields.
-            const quint32 mask = field32(source, 30) == 3 ? quint32(field32(source, 62 - 4 * channel)) : 0xFFu << (8 * channel);
+            const quint32 mask = layout.compression == 3 ? quint32(field32(source, 62 - 4 * channel)) : 0xFFu << (8 * channel);
             const int byte = mask == 0xFF ? 0 : mask == 0xFF00 ? 1 : mask == 0xFF0000 ? 2 : 3;
             colour[channel] = pixel[byte];
         }
@@ -96,7 +117,7 @@ const uchar *sourcePixel(const QByteArray &source, qint64 x, qint64 storedRow, u
     const int index = (row[x * bits / 8] >> shift) & ((1 << bits) - 1);
     const auto *palette = reinterpret_cast<const uchar *>(source.constData()) + 14 + field32(source, 14);
     for (int channel = 0; channel < 3; ++channel)
-        colour[channel] = palette[4 * index + channel];
+        colour[channel] = palette[layout.entrySize * index + channel];
     return colour;
 }
 
@@ -153,8 +174,9 @@ void checkOutput(const QByteArray &source, const QByteArray &output, bool fourBi
     check(field32(output, 46) == entries, "colours used");
     check(field32(output, 50) >= 0 && field32(output, 50) <= (bits == 4 ? 16 : 256), "important colours");
 
-    const qint64 width = field32(source, 18);
-    const qint64 storedHeight = field32(source, 22);
+    const Layout layout = layoutOf(source);
+    const qint64 width = layout.width;
+    const qint64 storedHeight = layout.height;
     const qint64 rows = storedHeight < 0 ? -storedHeight : storedHeight;
     check(field32(output, 18) == width && field32(output, 22) == rows, "dimensions");
     const qint64 outputRow = bits == 8 ? (width + 3) / 4 * 4 : 4 * ((width + 7) / 8);
@@ -165,8 +187,8 @@ void checkOutput(const QByteArray &source, const QByteArray &output, bool fourBi
     const auto *palette = reinterpret_cast<const uchar *>(output.constData()) + 54;
     const auto *pixels = reinterpret_cast<const uchar *>(output.constData()) + 54 + 4 * entries;
     uchar colour[3];
-    const int sourceBits = field16(source, 28);
-    const bool runLength = (sourceBits == 8 && field32(source, 30) == 1) || (sourceBits == 4 && field32(source, 30) == 2);
+    const int sourceBits = layout.bits;
+    const bool runLength = (sourceBits == 8 && layout.compression == 1) || (sourceBits == 4 && layout.compression == 2);
     const QVector<int> indexes = runLength ? runLengthIndexes(source, width, rows, sourceBits) : QVector<int>();
     const auto *sourcePalette = reinterpret_cast<const uchar *>(source.constData()) + 14 + field32(source, 14);
     for (qint64 y = 0; y < rows; ++y) {   // output rows, bottom first
@@ -176,7 +198,7 @@ void checkOutput(const QByteArray &source, const QByteArray &output, bool fourBi
             const int index = bits == 8 ? packed : (x % 2 ? packed & 0x0F : packed >> 4);
             const int sourceIndex = runLength ? indexes[qsizetype(storedRow * width + x)] : 0;
             check(sourceIndex >= 0, "an undefined pixel converted");
-            const uchar *want = runLength ? sourcePalette + 4 * sourceIndex : sourcePixel(source, x, storedRow, colour);
+            const uchar *want = runLength ? sourcePalette + layout.entrySize * sourceIndex : sourcePixel(source, x, storedRow, colour);
             const uchar *got = palette + 4 * index;
             check(got[0] == want[0] && got[1] == want[1] && got[2] == want[2] && got[3] == 0, "pixel colour");
         }
