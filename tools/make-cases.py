@@ -265,7 +265,7 @@ pictures = {
     'any-rle8-skip.bmp': rle(5, 2, lambda x, y: x, [colour(n) for n in range(5)], 8,
                              damage=lambda rows: [b'\2\0\0\2\1\0' + rows[0][2:]] + rows[1:]),
     'any-rle8-skip-down.bmp': rle(5, 2, lambda x, y: x, [colour(n) for n in range(5)], 8,
-                                  damage=lambda rows: [b'\2\0\0\2\0\1' + rows[0][2:]] + rows[1:]),
+                                  damage=lambda rows: [b'\2\0\0\2\0\1\3\1\0\0'] + rows[1:]),
     'any-rle8-short-row.bmp': rle(5, 2, lambda x, y: x, [colour(n) for n in range(5)], 8, damage=lambda rows: [rows[0], b'\2\0\0\0']),
     'any-rle8-early-end.bmp': rle(5, 3, lambda x, y: x, [colour(n) for n in range(5)], 8, damage=lambda rows: rows[:1]),
     'any-rle8-past-row.bmp': rle(5, 2, lambda x, y: 1, [colour(n) for n in range(2)], 8, damage=lambda rows: [b'\x09\0\0\0'] + rows[1:]),
