@@ -228,6 +228,7 @@ pictures = {
                                     alpha=lambda x, y: 0x80 if x == 9 else 0xFF),
     # The masks in a header of their own, without colour space, as GIMP writes it.
     'any-52-masks.bmp': bmp32(8, 2, lambda x, y: colour(x + 8 * y), masks=(0xFF0000, 0xFF00, 0xFF, 0), header=52),
+    'any-56-no-alpha.bmp': bmp32(8, 2, lambda x, y: colour(x + 8 * y), masks=(0xFF0000, 0xFF00, 0xFF, 0), header=56),
     'any-56-alpha.bmp': bmp32(17, 1, lambda x, y: colour(x), masks=(0xFF, 0xFF00, 0xFF0000, 0xFF000000), header=56),
     'any-56-transparent.bmp': bmp32(17, 1, lambda x, y: colour(x), masks=(0xFF, 0xFF00, 0xFF0000, 0xFF000000), header=56,
                                     alpha=lambda x, y: 0 if x == 3 else 0xFF),
@@ -342,6 +343,7 @@ twins = {
     'any-os2-16-4.bmp': bmp(7, 3, lambda x, y: colour((x + 2 * y) % 16)),
     'any-os2-64-rle8.bmp': bmp(11, 4, lambda x, y: colour((x // 4 + y) if x % 5 else 9 + x + y)),
     'any-56-alpha.bmp': 'colours-17.bmp',
+    'any-56-no-alpha.bmp': 'colours-16.bmp',
     'any-8.bmp': 'colours-256.bmp',
     'any-4.bmp': 'width-7.bmp',
     'any-1.bmp': bmp(13, 3, lambda x, y: [(255, 255, 255), (0, 0, 0)][(3 * x + y) % 2]),
