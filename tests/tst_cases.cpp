@@ -147,6 +147,28 @@ private slots:
         }
     }
 
+    void anyBmpHint_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("hints");
+        QTest::newRow("without --any-bmp: once a run") << QStringList() << 1;
+        QTest::newRow("with --any-bmp: never") << QStringList{QStringLiteral("--any-bmp")} << 0;
+    }
+    // Every picture of the cases in one run: the hint naming --any-bmp follows
+    // the first refusal it would have converted, and only without it.
+    void anyBmpHint()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, hints);
+        QTemporaryDir out;
+        QProcess cli;
+        cli.setWorkingDirectory(QStringLiteral(CASES_FOLDER));
+        cli.start(QStringLiteral(CLI_PATH), options + QStringList{QStringLiteral("--dest"), out.path()}
+                                                 + QDir(QStringLiteral(CASES_FOLDER)).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name));
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.readAllStandardError().count("bmp24to8-cli: hint: --any-bmp converts"), hints);
+    }
+
     void severalAtOnce_data()
     {
         QTest::addColumn<QStringList>("options");

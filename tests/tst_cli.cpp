@@ -111,6 +111,11 @@ private slots:
                                              << QByteArray("Unknown options: --frob, -z.");
         QTest::newRow("--null without --check") << QStringList{"--null", "--dest", "out", "src/good.bmp"}
                                                 << QByteArray("--null goes with --check");
+        // --jobs takes 1 to 64.
+        QTest::newRow("--jobs 0") << QStringList{"--jobs", "0", "--check", "src/good.bmp"}
+                                  << QByteArray("--jobs must be a number from 1 to 64, not '0'.");
+        QTest::newRow("--jobs 65") << QStringList{"-j", "65", "--check", "src/good.bmp"}
+                                   << QByteArray("--jobs must be a number from 1 to 64, not '65'.");
     }
     void usageErrors()
     {
@@ -195,6 +200,8 @@ private slots:
                                                              QStringLiteral("--no-four-bit")} << 0 << 8;
         QTest::newRow("none, 8-bit") << QStringList{QStringLiteral("--no-four-bit"), QStringLiteral("--placement"),
                                                     QStringLiteral("none")} << 0 << 8;
+        QTest::newRow("dos placement, 64 jobs") << QStringList{"--jobs", "64", "--placement", "dos"} << 0 << 4;
+        QTest::newRow("dos placement, 1 job") << QStringList{"-j", "1", "--placement", "dos"} << 0 << 4;
     }
     void optionsTakeEffect()
     {

@@ -274,7 +274,15 @@ pictures = {
     # Run-length encoding of the other depth's kind: refused, and no hint.
     'compressed-other-depth.bmp': rle(5, 2, lambda x, y: x, [colour(n) for n in range(5)], 8)[:28] + struct.pack('<H', 4)
                                + rle(5, 2, lambda x, y: x, [colour(n) for n in range(5)], 8)[30:],
+    # "Colours used" of 0 means all that the bits allow; an index equal to the palette's length is outside it.
+    'any-4-used-0.bmp': palettized(7, 3, lambda x, y: (x + 2 * y) % 16, [colour(n) for n in range(16)], 4, used=0),
+    'any-1-used-0.bmp': palettized(9, 2, lambda x, y: (x + y) % 2, [(0, 0, 0), (255, 255, 255)], 1, used=0),
+    'any-index-at-length.bmp': palettized(6, 2, lambda x, y: 3 if (x, y) == (3, 1) else x % 3, [colour(n) for n in range(3)], 4),
     'any-palette-past-offset.bmp': palettized(4, 2, lambda x, y: x, [colour(n) for n in range(4)], 8, used=200),
+    'any-masks-alpha-half.bmp': bmp32(3, 2, lambda x, y: colour(x), masks=(0xFF0000, 0xFF00, 0xFF, 0xF0000000), header=124),
+    # A 257th colour before a transparent pixel in the same row: the first pixel that does not fit is named.
+    'any-257-then-transparent.bmp': bmp32(260, 1, lambda x, y: (x % 256, x // 256, 7), masks=(0xFF0000, 0xFF00, 0xFF, 0xFF000000),
+                                          header=124, alpha=lambda x, y: 0 if x == 258 else 0xFF),
     'any-masks-overlap.bmp': bmp32(3, 2, lambda x, y: colour(x), masks=(0xFF00, 0xFF00, 0xFF, 0)),
     'any-masks-odd.bmp': bmp32(3, 2, lambda x, y: colour(x), masks=(0xFF0000, 0xFF00, 0xF0, 0)),
     'negative-width.bmp': bmp(2, 2, lambda x, y: colour(x))[:18] + struct.pack('<i', -2) + bmp(2, 2, lambda x, y: colour(x))[22:],
@@ -346,6 +354,8 @@ twins = {
     'any-56-no-alpha.bmp': 'colours-16.bmp',
     'any-8.bmp': 'colours-256.bmp',
     'any-4.bmp': 'width-7.bmp',
+    'any-4-used-0.bmp': bmp(7, 3, lambda x, y: colour((x + 2 * y) % 16)),
+    'any-1-used-0.bmp': bmp(9, 2, lambda x, y: [(0, 0, 0), (255, 255, 255)][(x + y) % 2]),
     'any-1.bmp': bmp(13, 3, lambda x, y: [(255, 255, 255), (0, 0, 0)][(3 * x + y) % 2]),
     'any-rle8.bmp': bmp(11, 4, lambda x, y: colour((x // 4 + y) if x % 5 else 9 + x + y)),
     'any-rle8-padding.bmp': bmp(5, 2, lambda x, y: colour(x // 2 + 3 * y)),
