@@ -78,6 +78,7 @@ const pictures = {
     'first/same.bmp': bmp(6, 2, (x) => [x, 1, 1]),
     'second/same.bmp': bmp(3, 3, (x, y) => [y, 2, 2]),
     'third/same (2).bmp': bmp(2, 5, (x, y) => [y, 3, x]),
+    'fourth/same.bmp': bmp(4, 1, (x) => [x, 4, 4]),
     'two  spaces.bmp': bmp(2, 2, () => [1, 2, 3]),
     'folder/b.bmp': bmp(2, 2, () => [9, 9, 9]),
     'folder/A.bmp': bmp(3, 2, () => [8, 8, 8]),
@@ -319,11 +320,11 @@ async function inEveryBrowser(browser) {
                                          { fourBit: true, placement: 'boot' }, '1 %')).rows;
         if (large.error !== 'Aborted by user - large.bmp' || large.progress !== 'aborted' || next.result !== 'not converted')
             fail(`Abort while reading: ${JSON.stringify([large.result, large.progress, next.result])}`);
-        const three = (await run(['first/same.bmp', 'second/same.bmp', 'third/same (2).bmp'].map((name) => [path.join(work, name)]),
+        const three = (await run(['first/same.bmp', 'second/same.bmp', 'third/same (2).bmp', 'fourth/same.bmp'].map((name) => [path.join(work, name)]),
                                   { fourBit: true, placement: 'boot' }));
         const zipped = three.zip;
         for (const [name, from] of Object.entries({ 'same.bmp': 'first/same.bmp', 'same (2).bmp': 'third/same (2).bmp',
-                                                    'same (3).bmp': 'second/same.bmp' }))
+                                                    'same (3).bmp': 'second/same.bmp', 'same (4).bmp': 'fourth/same.bmp' }))
             if (!zipped[name] || !Buffer.from(zipped[name]).equals(spawnSync(cli, ['--dest', '-', path.join(work, from)]).stdout))
                 fail(`the zip's ${name} is not ${from}: the zip holds ${JSON.stringify(Object.keys(zipped))} ("${three.status}")`);
     } finally {
