@@ -390,6 +390,18 @@ private slots:
         QCOMPARE(run.screen.contains("\r[1/2]"), redirect == ">");
     }
 
+    // Two FILEs with one destination: the second's refusal comes first, and
+    // the batch still ends with its sum.
+    void duplicateDestinationStillSummed()
+    {
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("twice")));
+        const TerminalRun run = runOnTerminal({CLI_PATH, "--dest", "twice", "in/000.bmp", "in/000.bmp"}, dir_.path(), 80);
+        QVERIFY2(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1, run.screen.constData());
+        QVERIFY2(run.screen.contains("Duplicate destination - twice/000.bmp\r\n"), run.screen.constData());
+        QVERIFY2(run.screen.endsWith("\r2 files: 1 converted, 1 refused\r\n") || run.screen.endsWith("\n2 files: 1 converted, 1 refused\r\n"),
+                 run.screen.constData());
+    }
+
     void standardOutputOnATerminal_data()
     {
         QTest::addColumn<QByteArray>("option");
