@@ -71,6 +71,8 @@ struct FileCalls
     int (*fchmod)(int fd, mode_t mode);
     int (*fsetxattr)(int fd, const char *name, const void *value, size_t size, int flags);
     int (*fremovexattr)(int fd, const char *name);
+    // The names of the old file's extended attributes (llistxattr).
+    ssize_t (*listAttributes)(const char *path, char *names, size_t size);
     int (*close)(int fd);
     int (*renameat)(int fromFolder, const char *from, int toFolder, const char *to);
     int (*unlinkat)(int folder, const char *name, int flags);

@@ -31,7 +31,7 @@ const FileCalls &systemFileCalls()
         [](int fd, off_t size) { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size); },
         ::write,
         [](int fd, off_t from, off_t count) { return ::sync_file_range(fd, from, count, SYNC_FILE_RANGE_WRITE); },
-        ::fsync, ::fchown, ::fchmod, ::fsetxattr, ::fremovexattr, ::close, ::renameat, ::unlinkat,
+        ::fsync, ::fchown, ::fchmod, ::fsetxattr, ::fremovexattr, ::llistxattr, ::close, ::renameat, ::unlinkat,
         ::fstat, ::read, ::lseek,
     };
     return calls;
@@ -148,15 +148,18 @@ std::error_code ReadAttributes(const std::string &path, std::vector<std::pair<st
 {
     std::string names;
     for (;;) {
-        const ssize_t size = llistxattr(path.c_str(), nullptr, 0);
+        // A file system that keeps no extended attributes has none to list.
+        const ssize_t size = fileCalls().listAttributes(path.c_str(), nullptr, 0);
         if (size < 0)
             return errno == ENOTSUP ? std::error_code() : LastError();
         names.resize(size_t(size));
-        const ssize_t got = llistxattr(path.c_str(), names.data(), names.size());
+        const ssize_t got = fileCalls().listAttributes(path.c_str(), names.data(), names.size());
         if (got >= 0) {
             names.resize(size_t(got));
             break;
         }
+        if (errno == ENOTSUP)
+            return {};
         if (errno != ERANGE)
             return LastError();
     }

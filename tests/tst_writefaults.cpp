@@ -115,6 +115,9 @@ const platform::FileCalls injectingCalls = {
         return injection.fails("fsetxattr") ? -1 : real.fsetxattr(fd, name, value, size, flags);
     },
     [](int fd, const char *name) { return injection.fails("fremovexattr") ? -1 : real.fremovexattr(fd, name); },
+    [](const char *path, char *names, size_t size) -> ssize_t {
+        return injection.fails("llistxattr") ? -1 : real.listAttributes(path, names, size);
+    },
     [](int fd) {
         const char *call = fd == injection.folderFd ? "close folder" : fd == injection.sourceFd ? "close source" : "close";
         const int result = real.close(fd);   // a descriptor is released even when close fails
@@ -220,6 +223,8 @@ private slots:
         QTest::newRow("1200x1200 new, short reads and writes") << 1200 << false << 0;
         // A folder that may be written but not read cannot be opened for its sync.
         QTest::newRow("100x100 new, EACCES") << 100 << false << EACCES;
+        // A file system without extended attributes, as some network and old ones are.
+        QTest::newRow("100x100 replacing, ENOTSUP") << 100 << true << ENOTSUP;
     }
     void everyCallFailsInTurn()
     {
@@ -287,7 +292,10 @@ private slots:
             // closed, a source whose position is not known is read without
             // reading ahead, and a folder that cannot be read cannot be synced
             // (the file is there all the same).
-            if (call == "short write" || call == "short read" || call == "fchown" || (call == "allocate" && error != ENOSPC)
+            // A file system that keeps no extended attributes has none to list
+            // or remove, and one whose folders cannot be synced keeps the name.
+            const bool noAttributes = error == ENOTSUP && (call == "llistxattr" || call == "fremovexattr" || call == "fsync folder");
+            if (noAttributes || call == "short write" || call == "short read" || call == "fchown" || (call == "allocate" && error != ENOSPC)
                 || call == "close folder" || call == "close source" || call == "position" || (call == "open folder" && error == EACCES)) {
                 QVERIFY2(outcome == ConvertOutcome::Written && host.errors.isEmpty(), where);
                 QVERIFY2(now == expected, where);
