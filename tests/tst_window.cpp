@@ -188,6 +188,39 @@ private slots:
         QCOMPARE(entries(control<FileList>("File1")), QStringList{QStringLiteral("p.bmp")});
     }
 
+    void driveChosenInItsOwnList_data()
+    {
+        QTest::addColumn<QByteArray>("drives");
+        QTest::addColumn<int>("mine");     // the folder list the drive opens in
+        QTest::addColumn<int>("other");    // the folder list left alone
+        QTest::newRow("source") << QByteArray("Drive1") << int(windowlogic::Dir1) << int(windowlogic::Dir2);
+        QTest::newRow("destination") << QByteArray("Drive2") << int(windowlogic::Dir2) << int(windowlogic::Dir1);
+    }
+    // A drive chosen in one drive list opens in that list's folders only.
+    void driveChosenInItsOwnList()
+    {
+        QFETCH(QByteArray, drives);
+        QFETCH(int, mine);
+        QFETCH(int, other);
+        if (control<QPushButton>("Check2")->isChecked())
+            QTest::mouseClick(control<QPushButton>("Check2"), Qt::LeftButton);   // the folders unlinked
+        QVERIFY(openSource(sub("pictures")));
+        auto *list = control<QComboBox>(drives.constData());
+        const QString before = path(windowlogic::ControlId(mine));
+        const QString untouched = path(windowlogic::ControlId(other));
+        // Another drive whose root can be read, as a user would pick.
+        int row = -1;
+        for (int i = 0; i < list->count() && row < 0; ++i)
+            if (i != list->currentIndex() && QDir(list->itemText(i).section(QStringLiteral(" ["), 0, 0)).isReadable())
+                row = i;
+        if (row < 0)
+            QSKIP("this machine shows one readable drive only");
+        emit list->activated(row);
+        QCOMPARE(path(windowlogic::ControlId(mine)), QDir::toNativeSeparators(list->itemText(row).section(QStringLiteral(" ["), 0, 0)));
+        QVERIFY(path(windowlogic::ControlId(mine)) != before);
+        QCOMPARE(path(windowlogic::ControlId(other)), untouched);
+    }
+
     void tabEntersThePlacementAtTheSelectedOption_data()
     {
         QTest::addColumn<QByteArray>("selected");
