@@ -48,16 +48,25 @@ async function checkCases(engine, failures) {
     return rows.length;
 }
 
-// A File whose byte stream never answers its read number `stuckAt`.
-function fakeFile(bytes, stuckAt) {
+// A File whose byte stream never answers its read number `stuckAt`, or, with
+// `fails`, fails it, as its pieces fail to be read too.
+function fakeFile(bytes, stuckAt, fails) {
     return {
         size: bytes.length,
-        slice: (from, to) => fakeFile(bytes.subarray(from, to), stuckAt),
-        arrayBuffer: async () => Uint8Array.prototype.slice.call(bytes).buffer,
+        slice: (from, to) => fakeFile(bytes.subarray(from, to), stuckAt, fails),
+        arrayBuffer: async () => {
+            if (fails)
+                throw new Error('the file cannot be read');
+            return Uint8Array.prototype.slice.call(bytes).buffer;
+        },
         stream: () => {
             let reads = 0;
             let at = 0;
             return new ReadableStream({ type: 'bytes', pull(controller) {
+                if (reads === stuckAt && fails) {
+                    controller.error(new Error('the file cannot be read'));
+                    return;
+                }
                 if (reads++ === stuckAt)
                     return new Promise(() => {});
                 const view = controller.byobRequest.view;
@@ -83,6 +92,16 @@ async function checkFileReader(failures) {
             parts.push(Buffer.from(part));
         if (!Buffer.concat(parts).equals(bytes))
             failures.push(`the file reader, its stream stuck at read ${stuckAt}: ${Buffer.concat(parts).length} bytes, not the file's`);
+    }
+    // A piece that cannot be read is a read failure (null), never the file's end.
+    for (const failsAt of [0, 2]) {
+        const read = api.fileReader(fakeFile(bytes, failsAt, true), 50);
+        let at = 0;
+        let part;
+        while ((part = await read(at, 3 << 20)) && part.length > 0)
+            at += part.length;
+        if (part !== null)
+            failures.push(`the file reader, its stream failing at read ${failsAt}: the end of the file after ${at} bytes`);
     }
 }
 
