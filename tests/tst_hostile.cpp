@@ -230,16 +230,35 @@ private slots:
 #endif
     }
 
-    void readOnlyDestinationIsLeftAlone()
+    void destinationByItsMode_data()
     {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("replaced");
+        // Nobody may write a file without a write bit, the super-user neither;
+        // else whoever the system lets write it may replace it.
+        const bool root = geteuid() == 0;
+        QTest::newRow("0444, read-only for all") << 0444 << false;
+        QTest::newRow("0464, its group may write it, its owner not") << 0464 << root;
+        QTest::newRow("0644, its owner may write it") << 0644 << true;
+    }
+    void destinationByItsMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, replaced);
         const QString source = path(QStringLiteral("good.bmp"));
         QVERIFY(WriteFileBytes(source, smallSource()));
         const QString destination = QDir(out_).filePath(QStringLiteral("locked.bmp"));
         QVERIFY(WriteFileBytes(destination, "keep me"));
-        QVERIFY(QFile::setPermissions(destination, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        QCOMPARE(refuse(source, QStringLiteral("locked.bmp")),
-                 QStringList{QStringLiteral("Cannot write file - %1 (Permission denied)").arg(destination)});
-        QCOMPARE(ReadFileBytes(destination), QByteArray("keep me"));
+        QCOMPARE(chmod(QFile::encodeName(destination).constData(), mode_t(mode)), 0);
+        if (replaced) {
+            FakeHost host;
+            QCOMPARE(ConvertFile(source, destination, host), ConvertOutcome::Written);
+            QVERIFY(ReadFileBytes(destination).startsWith("BM"));
+        } else {
+            QCOMPARE(refuse(source, QStringLiteral("locked.bmp")),
+                     QStringList{QStringLiteral("Cannot write file - %1 (Permission denied)").arg(destination)});
+            QCOMPARE(ReadFileBytes(destination), QByteArray("keep me"));
+        }
         QFile::setPermissions(destination, QFile::ReadOwner | QFile::WriteOwner);
         QFile::remove(destination);
     }
