@@ -251,10 +251,15 @@ for options in "1 boot" "0 boot" "1 none" "1 dos" "0 none" "0 dos"; do
         cmp -s <(grep -v '^bmp24to8-cli: hint' ../linux.err | sed 's/$/\n/') <(tail -n +3 ../window.out | names)
     check "window, '$flags': outputs differ" diff -r -q ../linux .
 done
-# The icons the taskbar and Alt+Tab show: one for each window, each its own.
-icon() { xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -v '^_NET_WM_ICON.*not found'; }
+# The icons the taskbar and Alt+Tab show, each window its own: the X server's
+# 32 x 32 one, pixel for pixel that of the .ico, as ARGB numbers.
+shownIcon() { xprop -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/null | tr -d ' ' | tr ',' '\n' | sed 's/.*=//' |
+              awk 'NR == 1 && $1 != 32 { exit } NR > 2 && NR <= 1026'; }
+icoIcon() { icotool -x -w 32 -h 32 -o - "$1" | convert png:- -depth 8 rgba:- | od -An -v -tu1 |
+            awk '{ for (i = 1; i <= NF; ++i) b[n++] = $i } END { for (i = 0; i < n; i += 4) printf "%.0f\n", b[i+3] * 16777216 + b[i] * 65536 + b[i+1] * 256 + b[i+2] }'; }
 list="$(xdotool search --name '^Error list$' | head -1)"
-check "the windows' icons" bash -c '[ -n "$1" ] && [ -n "$2" ] && [ "$1" != "$2" ]' bash "$(icon "$id")" "$(icon "$list")"
+check "the main window's icon is main.ico's" cmp -s <(shownIcon "$id") <(icoIcon "$root/win32/main.ico")
+check "the error list's icon is errorlist.ico's" cmp -s <(shownIcon "$list") <(icoIcon "$root/win32/errorlist.ico")
 rm -rf ./* && driver single >../window.out
 check "no file highlighted: $(cat ../window.out)" [ "$(cat ../window.out)" = "message: Select a file first" ]
 driver close; ended; status=$?
