@@ -94,9 +94,8 @@ Layout layoutOf(const QByteArray &source)
 // The colour (blue, green, red) that a source that was converted stores at
 // (x, stored row): 24 bits as they are, 32 bits through its masks (blue,
 // green, red at bytes 0 to 2 without), fewer through its palette.
-const uchar *sourcePixel(const QByteArray &source, qint64 x, qint64 storedRow, uchar *colour)
+const uchar *sourcePixel(const QByteArray &source, const Layout &layout, qint64 x, qint64 storedRow, uchar *colour)
 {
-    const Layout layout = layoutOf(source);
     const int bits = layout.bits;
     const qint64 width = layout.width;
     const qint64 rowBytes = (width * bits + 31) / 32 * 4;
@@ -198,7 +197,7 @@ void checkOutput(const QByteArray &source, const QByteArray &output, bool fourBi
             const int index = bits == 8 ? packed : (x % 2 ? packed & 0x0F : packed >> 4);
             const int sourceIndex = runLength ? indexes[qsizetype(storedRow * width + x)] : 0;
             check(sourceIndex >= 0, "an undefined pixel converted");
-            const uchar *want = runLength ? sourcePalette + layout.entrySize * sourceIndex : sourcePixel(source, x, storedRow, colour);
+            const uchar *want = runLength ? sourcePalette + layout.entrySize * sourceIndex : sourcePixel(source, layout, x, storedRow, colour);
             const uchar *got = palette + 4 * index;
             check(got[0] == want[0] && got[1] == want[1] && got[2] == want[2] && got[3] == 0, "pixel colour");
         }
